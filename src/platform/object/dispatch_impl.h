@@ -80,7 +80,7 @@ class DispatchArguments {
  public:
   static constexpr std::size_t kMaxParams = 16;
 
-  DispatchArguments(const MemberInfo& member, WORD flags, DISPPARAMS* params, VARIANT* result,
+  DispatchArguments(const MemberInfo& member, DISPPARAMS* params, VARIANT* result,
                     UINT* argumentError);
   DispatchArguments(const DispatchArguments&) = delete;
   DispatchArguments& operator=(const DispatchArguments&) = delete;
@@ -129,7 +129,6 @@ class DispatchArguments {
   HRESULT Fail(std::size_t index, HRESULT hr);
 
   const MemberInfo& member_;
-  WORD flags_;
   DISPPARAMS* params_;
   VARIANT* result_;
   UINT* argument_error_;
@@ -149,8 +148,8 @@ HRESULT DispatchInvoke(const DispatchTable& table, void* object, DISPID dispid, 
 
 // Calls one member directly, as Invoke does after finding it; the bus bridge reaches interfaces
 // without dispatch this way. `object` is the interface pointer the table was made for.
-HRESULT InvokeMember(const MemberInfo& member, void* object, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argumentError);
+HRESULT InvokeMember(const MemberInfo& member, void* object, DISPPARAMS* params, VARIANT* result,
+                     UINT* argumentError);
 
 // The first member of that name and kind (ASCII case ignored), or null.
 const MemberInfo* FindMember(const DispatchTable& table, std::u16string_view name, MemberKind kind);

@@ -1,0 +1,21 @@
+#include "resources/type_library.h"
+
+namespace ctxmgr::resources {
+
+const CoclassInfo* FindCoclassByClassName(std::span<const CoclassInfo> coclasses,
+                                          std::u16string_view className) {
+  if (className.empty()) return nullptr;
+  for (const CoclassInfo& coclass : coclasses) {
+    if (coclass.class_name == className) return &coclass;
+  }
+  return nullptr;
+}
+
+const CoclassInfo* FindCoclassByClsid(std::span<const CoclassInfo> coclasses, REFCLSID clsid) {
+  for (const CoclassInfo& coclass : coclasses) {
+    if (coclass.clsid == clsid) return &coclass;
+  }
+  return nullptr;
+}
+
+}  // namespace ctxmgr::resources
