@@ -1,0 +1,123 @@
+#include "platform/files/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ctxmgr::files {
+namespace {
+
+// Closes a descriptor on every path out of a function.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+  int get() const { return fd_; }
+  int Close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// The new file's mode: the old file's when there is one, else `mode` less the umask.
+mode_t TargetMode(const std::string& path, unsigned mode) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(mode) & ~mask & 07777;
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+  ReadResult result;
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    result.error = errno;
+    return result;
+  }
+  struct stat info{};
+  if (::fstat(fd.get(), &info) != 0) {
+    result.error = errno;
+    return result;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    result.error = EISDIR;
+    return result;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      result.error = errno;
+      result.content.clear();
+      return result;
+    }
+    if (got == 0) break;
+    if (result.content.size() + static_cast<std::size_t>(got) > maxBytes) {
+      result.error = EFBIG;
+      result.content.clear();
+      return result;
+    }
+    result.content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return result;
+}
+
+int WriteWholeFileAtomically(const std::string& path, std::string_view content, unsigned mode) {
+  if (path.empty()) return ENOENT;
+  if (!path.empty() && path.back() == '/') return EISDIR;
+  const std::string directory = DirectoryOf(path);
+  std::string temporary = path + ".XXXXXX";
+  Descriptor fd(::mkstemp(temporary.data()));
+  if (fd.get() < 0) return errno;
+  int error = 0;
+  if (::fchmod(fd.get(), TargetMode(path, mode)) != 0) error = errno;
+  if (error == 0) error = WriteAll(fd.get(), content);
+  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  if (const int closed = fd.Close(); error == 0) error = closed;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  // The rename itself must reach the disk too.
+  Descriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) ::fsync(folder.get());
+  return 0;
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+}  // namespace ctxmgr::files

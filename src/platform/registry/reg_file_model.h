@@ -1,0 +1,40 @@
+// The .reg text format's content as data: keys in file order, each with the values to set or
+// delete. Value data is held exactly as the wide registry functions take it (string types as
+// UTF-16LE bytes with their terminators), whichever header and encoding the file had, so the
+// parser, the writer and the store code share one form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/object/types.h"
+
+namespace ctxmgr::registry {
+
+struct RegFileValue {
+  std::u16string name;  // empty: the key's default value, written @
+  bool remove = false;  // "name"=- : delete the value
+  DWORD type = 0;
+  std::vector<BYTE> data;
+
+  bool operator==(const RegFileValue&) const = default;
+};
+
+struct RegFileKey {
+  std::u16string root;     // the root's long name, e.g. HKEY_LOCAL_MACHINE
+  std::u16string subKey;   // below the root, names joined by single backslashes; may be empty
+  bool remove = false;     // [-KEY]: delete the key with all below it
+  std::vector<RegFileValue> values;
+
+  std::u16string Path() const { return subKey.empty() ? root : root + u"\\" + subKey; }
+  bool operator==(const RegFileKey&) const = default;
+};
+
+struct RegFile {
+  std::vector<RegFileKey> keys;
+
+  bool operator==(const RegFile&) const = default;
+};
+
+}  // namespace ctxmgr::registry

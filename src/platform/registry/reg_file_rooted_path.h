@@ -1,0 +1,27 @@
+// Key paths that begin with a root name, as .reg files and the command line write them:
+// "HKEY_LOCAL_MACHINE\Software\Mfg" or "HKLM\Software\Mfg". The root may be written long or
+// short, in any case; the rest must be key names joined by single backslashes. One trailing
+// backslash is dropped; an empty name (a doubled or leading backslash) or a name longer than the
+// platform allows is refused.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ctxmgr::registry {
+
+struct RootedPath {
+  std::u16string root;    // the long name: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, ...
+  std::uint32_t rootValue = 0;  // 0x80000000 ...
+  std::u16string subKey;  // possibly empty
+};
+
+// nullopt with `problem` set to a short English reason when `path` is not a valid rooted path.
+std::optional<RootedPath> ParseRootedPath(std::u16string_view path, std::string* problem);
+
+// The long name of a predefined root number, empty for any other number.
+std::u16string_view RootLongName(std::uint32_t rootValue);
+
+}  // namespace ctxmgr::registry

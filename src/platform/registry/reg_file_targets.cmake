@@ -1,0 +1,9 @@
+# The .reg text format: parsing and writing (pure text <-> model), and import/export against the
+# store. Included from this folder's CMakeLists.txt.
+ctxmgr_library(ctxmgr_reg_file
+  SOURCES reg_file_bytes.cc reg_file_lines.cc reg_file_parser.cc reg_file_rooted_path.cc
+          reg_file_writer.cc
+  DEPS ctxmgr_text)
+ctxmgr_test(ctxmgr_reg_file_test
+  SOURCES reg_file_parser_test.cc reg_file_writer_test.cc reg_file_rooted_path_test.cc
+  DEPS ctxmgr_reg_file)
