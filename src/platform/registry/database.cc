@@ -1,0 +1,177 @@
+#include "platform/registry/database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/registry/name_fold.h"
+#include "platform/registry/schema.h"
+#include "platform/registry/store_error.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+constexpr int kBusyTimeoutMilliseconds = 5000;
+
+// Connections inherited over fork: SQLite forbids using or closing them in the child, so they
+// are kept here, reachable, for the life of the process.
+std::vector<sqlite3*>& AbandonedConnections() {
+  static auto* connections = new std::vector<sqlite3*>();
+  return *connections;
+}
+
+void MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string directory = path.substr(0, slash);
+    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) return;
+  }
+}
+
+// Creates an empty database file with exactly `mode` (not narrowed by the umask), so that the
+// machine store stays readable by every user. False when this process may not create it.
+bool CreateFile(const std::string& path, unsigned mode) {
+  MakeDirectories(path);
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return errno == EEXIST;
+  const bool ok = ::fchmod(fd, mode) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::shared_ptr<Database> Database::ForPath(const std::string& path, unsigned fileMode) {
+  static std::mutex mutex;
+  static auto* databases = new std::unordered_map<std::string, std::shared_ptr<Database>>();
+  std::lock_guard lock(mutex);
+  auto& database = (*databases)[path];
+  if (!database) database = std::make_shared<Database>(path, fileMode);
+  return database;
+}
+
+Database::~Database() {
+  if (owner_ == ::getpid()) Close();
+}
+
+std::unique_lock<std::mutex> Database::Lock() {
+  std::unique_lock lock(mutex_);
+  Connect();
+  return lock;
+}
+
+void Database::Connect() {
+  if (connection_ != nullptr && owner_ != ::getpid()) Abandon();
+  // The file may have appeared since: use it from now on.
+  if (connection_ != nullptr && standingIn_ && ::access(path_.c_str(), F_OK) == 0) Close();
+  if (connection_ != nullptr) return;
+  owner_ = ::getpid();
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) == 0) {
+    OpenFile(::access(path_.c_str(), W_OK) != 0);
+  } else if (CreateFile(path_, fileMode_)) {
+    OpenFile(false);
+  } else {
+    OpenStandIn();
+  }
+}
+
+void Database::OpenFile(bool readOnly) {
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  sqlite3* connection = nullptr;
+  const int code = sqlite3_open_v2(path_.c_str(), &connection, flags, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_close_v2(connection);
+    Fail(StatusFromSqlite(code));
+  }
+  connection_ = connection;
+  writable_ = !readOnly;
+  standingIn_ = false;
+  sqlite3_busy_timeout(connection_, kBusyTimeoutMilliseconds);
+  try {
+    if (readOnly) {
+      const int version = SchemaVersion(*this);
+      if (version > kSchemaVersion) Fail(ERROR_ACCESS_DENIED);
+      if (version == 0) {  // created but not yet set up by its writer: nothing to read yet
+        Close();
+        OpenStandIn();
+      }
+      return;
+    }
+    Execute("PRAGMA journal_mode = WAL");
+    // Durable against a crash of the process; a power loss may take the last commits back.
+    Execute("PRAGMA synchronous = NORMAL");
+    // Keep the -wal and -shm files when the last connection closes: a reader who may not
+    // create them can then still open the store in WAL mode.
+    int persist = 1;
+    sqlite3_file_control(connection_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    MigrateSchema(*this);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void Database::OpenStandIn() {
+  sqlite3* connection = nullptr;
+  const int code = sqlite3_open_v2(":memory:", &connection,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_close_v2(connection);
+    Fail(StatusFromSqlite(code));
+  }
+  connection_ = connection;
+  writable_ = true;
+  MigrateSchema(*this);
+  writable_ = false;
+  standingIn_ = true;
+}
+
+void Database::Abandon() {
+  AbandonedConnections().push_back(connection_);
+  connection_ = nullptr;
+  statements_.clear();
+  roots_.clear();
+}
+
+void Database::Close() {
+  for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  statements_.clear();
+  roots_.clear();
+  if (connection_ != nullptr) sqlite3_close_v2(connection_);
+  connection_ = nullptr;
+}
+
+Statement Database::Prepare(const char* sql) {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    sqlite3_stmt* statement = nullptr;
+    const int code =
+        sqlite3_prepare_v3(connection_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
+    found = statements_.emplace(sql, statement).first;
+  }
+  return Statement(found->second);
+}
+
+void Database::Execute(const char* sql) {
+  const int code = sqlite3_exec(connection_, sql, nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
+}
+
+std::int64_t Database::RootId(std::u16string_view rootName) {
+  const std::u16string name(rootName);
+  if (const auto found = roots_.find(name); found != roots_.end()) return found->second;
+  Statement find = Prepare("SELECT id FROM keys WHERE parent = 0 AND folded = ?1");
+  find.BindBlob(1, FoldedKey(name));
+  if (!find.Step()) Fail(ERROR_BADDB);
+  const std::int64_t id = find.Int(0);
+  roots_.emplace(name, id);
+  return id;
+}
+
+}  // namespace ctxmgr::registry

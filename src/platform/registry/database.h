@@ -1,0 +1,75 @@
+// One registry database file and this process's connection to it.
+//
+// Lifetime of the connection (checked on every Lock()):
+//
+//   (none) --Lock--> connected RW    file writable: WAL, schema migrated, statements cached
+//          \-------> connected RO    file not writable: reads only, writes give ACCESS_DENIED
+//          \-------> standing in     file missing and not creatable: an empty in-memory store,
+//                                    reads find nothing, writes give ACCESS_DENIED; the file is
+//                                    looked for again on the next Lock()
+//   any --fork--> (none)             a child never uses its parent's connection; the old one is
+//                                    abandoned, not closed, as SQLite requires
+//
+// All use of the connection happens under the database's mutex, held by the Lock() guard.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/registry/statement.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ctxmgr::registry {
+
+class Database {
+ public:
+  // The process's Database for `path`, created on first use. `fileMode` is the mode a new file
+  // gets (its -wal and -shm files take the same).
+  static std::shared_ptr<Database> ForPath(const std::string& path, unsigned fileMode);
+
+  Database(std::string path, unsigned fileMode) : path_(std::move(path)), fileMode_(fileMode) {}
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Holds the mutex and makes sure a usable connection is there (throws StoreError if not).
+  [[nodiscard]] std::unique_lock<std::mutex> Lock();
+
+  // A cached prepared statement for `sql` (a string literal: cached by its address).
+  Statement Prepare(const char* sql);
+  void Execute(const char* sql);
+
+  bool writable() const { return writable_; }
+  const std::string& path() const { return path_; }
+  sqlite3* connection() const { return connection_; }
+
+  // The id of the top key row named `rootName` (HKEY_LOCAL_MACHINE, ...).
+  std::int64_t RootId(std::u16string_view rootName);
+
+ private:
+  void Connect();
+  void OpenFile(bool readOnly);
+  void OpenStandIn();
+  void Abandon();
+  void Close();
+
+  const std::string path_;
+  const unsigned fileMode_;
+  std::mutex mutex_;
+  sqlite3* connection_ = nullptr;
+  pid_t owner_ = 0;
+  bool writable_ = false;
+  bool standingIn_ = false;
+  std::unordered_map<const char*, sqlite3_stmt*> statements_;
+  std::unordered_map<std::u16string, std::int64_t> roots_;
+};
+
+}  // namespace ctxmgr::registry

@@ -1,0 +1,28 @@
+// The process-wide table behind HKEY values. An opened key's HKEY encodes a slot and that
+// slot's generation, so a closed (or never issued) handle is recognised as invalid instead of
+// reaching whatever key took its slot. Values stay far below the predefined roots (0x80000000).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/registry/registry.h"
+
+namespace ctxmgr::registry {
+
+class Database;
+
+struct OpenedKey {
+  std::shared_ptr<Database> database;
+  std::int64_t keyId = 0;
+  REGSAM access = 0;
+};
+
+// Throws StoreError(ERROR_NOT_ENOUGH_MEMORY) when every slot is taken.
+HKEY InsertHandle(OpenedKey key);
+std::optional<OpenedKey> FindHandle(HKEY handle);
+// False when the handle was not open.
+bool EraseHandle(HKEY handle);
+
+}  // namespace ctxmgr::registry

@@ -1,0 +1,164 @@
+#include "platform/registry/key_store.h"
+
+#include <sqlite3.h>
+
+#include "platform/registry/name_fold.h"
+#include "platform/registry/schema.h"
+#include "platform/registry/store_error.h"
+#include "platform/registry/store_location.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+constexpr unsigned kMachineFileMode = 0644;  // every user reads the machine store
+constexpr unsigned kUserFileMode = 0600;     // a user's own hive is theirs alone
+
+struct Root {
+  HKEY handle;
+  const char16_t* topKey;
+  bool user;
+  bool classes;
+};
+
+std::optional<Root> FindRoot(HKEY handle) {
+  const Root roots[] = {
+      {HKEY_CLASSES_ROOT, u"HKEY_LOCAL_MACHINE", false, true},
+      {HKEY_CURRENT_USER, u"HKEY_CURRENT_USER", true, false},
+      {HKEY_LOCAL_MACHINE, u"HKEY_LOCAL_MACHINE", false, false},
+      {HKEY_USERS, u"HKEY_USERS", false, false},
+      {HKEY_CURRENT_CONFIG, u"HKEY_CURRENT_CONFIG", false, false},
+  };
+  for (const Root& root : roots) {
+    if (root.handle == handle) return root;
+  }
+  return std::nullopt;
+}
+
+KeyRow RowFrom(const Statement& row) {
+  KeyRow key;
+  key.id = row.Int(0);
+  key.name = row.Utf16(1);
+  if (!row.IsNull(2)) key.keyClass = row.Utf16(2);
+  key.lastWrite = row.Int(3);
+  return key;
+}
+
+}  // namespace
+
+KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
+  KeyAccess access;
+  if (const auto root = FindRoot(handle)) {
+    access.key.database = root->user ? Database::ForPath(UserDatabasePath(), kUserFileMode)
+                                     : Database::ForPath(MachineDatabasePath(), kMachineFileMode);
+    access.key.access = KEY_ALL_ACCESS;
+    access.lock = access.key.database->Lock();
+    access.id = access.key.database->RootId(root->topKey);
+    if (root->classes) {
+      const auto classes = FindPath(*access.key.database, access.id, {u"Software", u"Classes"});
+      if (!classes) Fail(ERROR_FILE_NOT_FOUND);
+      access.id = *classes;
+    }
+    return access;
+  }
+  auto opened = FindHandle(handle);
+  if (!opened) Fail(ERROR_INVALID_HANDLE);
+  if ((opened->access & needed) != needed) Fail(ERROR_ACCESS_DENIED);
+  access.key = std::move(*opened);
+  access.id = access.key.keyId;
+  access.lock = access.key.database->Lock();
+  if (verify && !KeyExists(*access.key.database, access.id)) Fail(ERROR_KEY_DELETED);
+  return access;
+}
+
+std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
+                                      std::u16string_view name) {
+  Statement find = database.Prepare("SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+  find.Bind(1, parent).BindBlob(2, FoldedKey(name));
+  if (!find.Step()) return std::nullopt;
+  return find.Int(0);
+}
+
+std::optional<std::int64_t> FindPath(Database& database, std::int64_t from,
+                                     const std::vector<std::u16string_view>& names) {
+  std::int64_t id = from;
+  for (const auto name : names) {
+    const auto child = FindChild(database, id, name);
+    if (!child) return std::nullopt;
+    id = *child;
+  }
+  return id;
+}
+
+std::int64_t AddChild(Database& database, std::int64_t parent, std::u16string_view name,
+                      const std::optional<std::u16string>& keyClass) {
+  Statement insert = database.Prepare(
+      "INSERT INTO keys(parent, name, folded, class, last_write) VALUES(?1, ?2, ?3, ?4, ?5)");
+  insert.Bind(1, parent).BindUtf16(2, name).BindBlob(3, FoldedKey(name)).Bind(5, FileTimeNow());
+  if (keyClass) {
+    insert.BindUtf16(4, *keyClass);
+  } else {
+    insert.BindNull(4);
+  }
+  insert.Run();
+  return sqlite3_last_insert_rowid(database.connection());
+}
+
+bool KeyExists(Database& database, std::int64_t id) {
+  Statement find = database.Prepare("SELECT 1 FROM keys WHERE id = ?1");
+  return find.Bind(1, id).Step();
+}
+
+bool HasSubkeys(Database& database, std::int64_t id) {
+  Statement find = database.Prepare("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+  return find.Bind(1, id).Step();
+}
+
+std::int64_t ParentOf(Database& database, std::int64_t id) {
+  Statement find = database.Prepare("SELECT parent FROM keys WHERE id = ?1");
+  if (!find.Bind(1, id).Step()) Fail(ERROR_KEY_DELETED);
+  return find.Int(0);
+}
+
+KeyRow ReadKeyRow(Database& database, std::int64_t id) {
+  Statement find =
+      database.Prepare("SELECT id, name, class, last_write FROM keys WHERE id = ?1");
+  if (!find.Bind(1, id).Step()) Fail(ERROR_KEY_DELETED);
+  return RowFrom(find);
+}
+
+std::optional<KeyRow> SubkeyAt(Database& database, std::int64_t parent, std::uint32_t index) {
+  Statement find = database.Prepare(
+      "SELECT id, name, class, last_write FROM keys WHERE parent = ?1 "
+      "ORDER BY folded LIMIT 1 OFFSET ?2");
+  if (!find.Bind(1, parent).Bind(2, index).Step()) return std::nullopt;
+  return RowFrom(find);
+}
+
+std::vector<KeyRow> Subkeys(Database& database, std::int64_t parent) {
+  Statement list = database.Prepare(
+      "SELECT id, name, class, last_write FROM keys WHERE parent = ?1 ORDER BY folded");
+  list.Bind(1, parent);
+  std::vector<KeyRow> rows;
+  while (list.Step()) rows.push_back(RowFrom(list));
+  return rows;
+}
+
+void RemoveSubtree(Database& database, std::int64_t id, bool keepTop) {
+  Statement values = database.Prepare(
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+      "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
+      "DELETE FROM vals WHERE key IN tree");
+  values.Bind(1, id).Run();
+  Statement keys = database.Prepare(
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+      "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
+      "DELETE FROM keys WHERE id IN tree AND (?2 = 0 OR id <> ?1)");
+  keys.Bind(1, id).Bind(2, keepTop ? 1 : 0).Run();
+}
+
+void TouchKey(Database& database, std::int64_t id) {
+  Statement touch = database.Prepare("UPDATE keys SET last_write = ?2 WHERE id = ?1");
+  touch.Bind(1, id).Bind(2, FileTimeNow()).Run();
+}
+
+}  // namespace ctxmgr::registry

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "platform/registry/test_store.h"
+#include "platform/registry/unique_key.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+using RegKeyTest = TemporaryStore;
+
+std::vector<std::u16string> SubkeyNames(HKEY key) {
+  std::vector<std::u16string> names;
+  for (DWORD index = 0;; ++index) {
+    char16_t name[256];
+    DWORD chars = 256;
+    const LSTATUS status =
+        RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    EXPECT_EQ(status, ERROR_SUCCESS);
+    if (status != ERROR_SUCCESS) break;
+    names.emplace_back(name, chars);
+  }
+  return names;
+}
+
+TEST_F(RegKeyTest, CreateReportsDispositionAndCreatesMissingParents) {
+  UniqueKey first;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave", 0, nullptr, 0,
+                            KEY_WRITE, nullptr, first.put(), &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  UniqueKey again;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\mfg\\PHOTOWEAVE", 0, nullptr, 0,
+                            KEY_READ, nullptr, again.put(), &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  UniqueKey parent;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg", 0, KEY_READ, parent.put()),
+            ERROR_SUCCESS);
+}
+
+TEST_F(RegKeyTest, OpenFindsKeysCaseInsensitivelyAndRefusesMissingOnes) {
+  Create(u"Software\\Stra\u00dfe\\\u00c4rger");
+  struct Case {
+    const char16_t* path;
+    LSTATUS status;
+  } cases[] = {
+      {u"software\\STRA\u00dfE\\\u00e4RGER", ERROR_SUCCESS},  // non-ASCII letters fold too
+      {u"Software\\Stra\u00dfe\\", ERROR_SUCCESS},            // one trailing backslash is fine
+      {u"Software\\Missing", ERROR_FILE_NOT_FOUND},
+      {u"\\Software", ERROR_BAD_PATHNAME},
+      {u"Software\\\\Stra\u00dfe", ERROR_BAD_PATHNAME},
+      {u"", ERROR_SUCCESS},  // a new handle to the root itself
+  };
+  for (const auto& c : cases) {
+    UniqueKey key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, c.path, 0, KEY_READ, key.put()), c.status)
+        << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+    EXPECT_EQ(static_cast<bool>(key), c.status == ERROR_SUCCESS);
+  }
+}
+
+TEST_F(RegKeyTest, NamesKeepTheSpellingTheyWereCreatedWith) {
+  Create(u"Software\\MixedCase");
+  Create(u"SOFTWARE\\MIXEDCASE\\Child");
+  UniqueKey software;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software", 0, KEY_READ, software.put()),
+            ERROR_SUCCESS);
+  EXPECT_EQ(SubkeyNames(software.get()), (std::vector<std::u16string>{u"Classes", u"MixedCase"}));
+}
+
+TEST_F(RegKeyTest, SubkeysEnumerateInCaseInsensitiveOrder) {
+  UniqueKey parent = Create(u"Software\\Order");
+  for (const char16_t* name : {u"delta", u"Bravo", u"alpha", u"Charlie"}) {
+    UniqueKey child;
+    ASSERT_EQ(RegCreateKeyExW(parent.get(), name, 0, nullptr, 0, KEY_READ, nullptr, child.put(),
+                              nullptr),
+              ERROR_SUCCESS);
+  }
+  EXPECT_EQ(SubkeyNames(parent.get()),
+            (std::vector<std::u16string>{u"alpha", u"Bravo", u"Charlie", u"delta"}));
+  char16_t name[8];
+  DWORD chars = 8;
+  EXPECT_EQ(RegEnumKeyExW(parent.get(), 4, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+}
+
+TEST_F(RegKeyTest, EnumKeyNameBufferTooSmallReportsTheSizeItNeeds) {
+  UniqueKey parent = Create(u"Software\\Sizes");
+  Create(u"Software\\Sizes\\Seven77");
+  char16_t name[16];
+  DWORD chars = 7;  // the name fits, its NUL does not
+  EXPECT_EQ(RegEnumKeyExW(parent.get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_MORE_DATA);
+  EXPECT_EQ(chars, 8u);
+  EXPECT_EQ(RegEnumKeyExW(parent.get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(chars, 7u);
+  EXPECT_EQ(std::u16string(name), u"Seven77");
+}
+
+TEST_F(RegKeyTest, KeyNameLimitIs255Units) {
+  const std::u16string longest(255, u'k');
+  const std::u16string tooLong(256, u'k');
+  UniqueKey parent = Create(u"Software\\Limits");
+  UniqueKey key;
+  EXPECT_EQ(RegCreateKeyExW(parent.get(), longest.c_str(), 0, nullptr, 0, KEY_READ, nullptr,
+                            key.put(), nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegCreateKeyExW(parent.get(), tooLong.c_str(), 0, nullptr, 0, KEY_READ, nullptr,
+                            key.put(), nullptr),
+            ERROR_INVALID_PARAMETER);
+  DWORD subKeys = 9;
+  ASSERT_EQ(RegQueryInfoKeyW(parent.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 1u);
+}
+
+TEST_F(RegKeyTest, DeleteKeyRefusesAKeyWithSubkeysAndTreeDeletesIt) {
+  Create(u"Software\\Tree\\Branch\\Leaf");
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Tree"), ERROR_ACCESS_DENIED);
+  UniqueKey stillThere;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Branch\\Leaf", 0, KEY_READ,
+                          stillThere.put()),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Branch\\LEAF"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Branch\\Leaf"),
+            ERROR_FILE_NOT_FOUND);
+  Create(u"Software\\Tree\\Branch\\Leaf2");
+  EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Tree"), ERROR_SUCCESS);
+  UniqueKey gone;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tree", 0, KEY_READ, gone.put()),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u""), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RegKeyTest, DeleteTreeWithoutSubkeyEmptiesTheKeyAndKeepsIt) {
+  UniqueKey top = Create(u"Software\\Emptied");
+  Create(u"Software\\Emptied\\A\\B");
+  SetString(top.get(), u"kept?", u"no");
+  ASSERT_EQ(RegDeleteTreeW(top.get(), nullptr), ERROR_SUCCESS);
+  DWORD subKeys = 9, values = 9;
+  ASSERT_EQ(RegQueryInfoKeyW(top.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                             &values, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 0u);
+  EXPECT_EQ(values, 0u);
+}
+
+TEST_F(RegKeyTest, AHandleToADeletedKeyGivesKeyDeleted) {
+  UniqueKey victim = Create(u"Software\\Victim");
+  UniqueKey child = Create(u"Software\\Victim\\Child");
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Victim"), ERROR_SUCCESS);
+  // Recreating the same name makes a new key: the old handles do not reach it.
+  UniqueKey reborn = Create(u"Software\\Victim");
+  DWORD type = 0;
+  const char16_t data[] = u"x";
+  EXPECT_EQ(RegQueryValueExW(victim.get(), u"v", nullptr, &type, nullptr, nullptr),
+            ERROR_KEY_DELETED);
+  EXPECT_EQ(RegSetValueExW(victim.get(), u"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), 4),
+            ERROR_KEY_DELETED);
+  UniqueKey sub;
+  EXPECT_EQ(RegOpenKeyExW(child.get(), u"", 0, KEY_READ, sub.put()), ERROR_KEY_DELETED);
+  char16_t name[8];
+  DWORD chars = 8;
+  EXPECT_EQ(RegEnumKeyExW(victim.get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_KEY_DELETED);
+  EXPECT_EQ(RegCloseKey(victim.release()), ERROR_SUCCESS);
+}
+
+TEST_F(RegKeyTest, HandlesAreCheckedAndClosedOnce) {
+  UniqueKey key = Create(u"Software\\Handles");
+  HKEY raw = key.release();
+  EXPECT_EQ(RegCloseKey(raw), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(raw), ERROR_INVALID_HANDLE);
+  HKEY result = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(raw, u"", 0, KEY_READ, &result), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(RegOpenKeyExW(nullptr, u"Software", 0, KEY_READ, &result), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+}
+
+TEST_F(RegKeyTest, AccessMaskOfTheHandleIsEnforced) {
+  Create(u"Software\\Masked");
+  UniqueKey reader;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Masked", 0, KEY_READ, reader.put()),
+            ERROR_SUCCESS);
+  const char16_t data[] = u"x";
+  EXPECT_EQ(RegSetValueExW(reader.get(), u"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), 4),
+            ERROR_ACCESS_DENIED);
+  UniqueKey child;
+  EXPECT_EQ(RegCreateKeyExW(reader.get(), u"New", 0, nullptr, 0, KEY_READ, nullptr, child.put(),
+                            nullptr),
+            ERROR_ACCESS_DENIED);
+  UniqueKey writer;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Masked", 0, KEY_WRITE, writer.put()),
+            ERROR_SUCCESS);
+  DWORD type = 0;
+  EXPECT_EQ(RegQueryValueExW(writer.get(), u"v", nullptr, &type, nullptr, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueExW(writer.get(), u"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), 4),
+            ERROR_SUCCESS);
+}
+
+TEST_F(RegKeyTest, ClassesRootIsMachineSoftwareClasses) {
+  UniqueKey viaClasses;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"QXKVO.CtxMgr\\CLSID", 0, nullptr, 0, KEY_WRITE,
+                            nullptr, viaClasses.put(), nullptr),
+            ERROR_SUCCESS);
+  UniqueKey viaMachine;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\qxkvo.ctxmgr\\clsid", 0,
+                          KEY_READ, viaMachine.put()),
+            ERROR_SUCCESS);
+}
+
+TEST_F(RegKeyTest, HivesAreSeparate) {
+  UniqueKey user;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\OnlyMine", 0, nullptr, 0, KEY_WRITE,
+                            nullptr, user.put(), nullptr),
+            ERROR_SUCCESS);
+  for (HKEY other : {HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG}) {
+    UniqueKey key;
+    EXPECT_EQ(RegOpenKeyExW(other, u"Software\\OnlyMine", 0, KEY_READ, key.put()),
+              ERROR_FILE_NOT_FOUND);
+  }
+  EXPECT_EQ(RegRootFromValue(0x80000001u), HKEY_CURRENT_USER);
+  EXPECT_EQ(RegRootFromValue(0x80000004u), nullptr);
+  EXPECT_EQ(RegRootValue(HKEY_CURRENT_CONFIG), 0x80000005u);
+  EXPECT_EQ(RegRootValue(user.get()), 0u);
+}
+
+TEST_F(RegKeyTest, QueryInfoReportsCountsAndLongestNamesAndData) {
+  UniqueKey key;
+  char16_t keyClass[] = u"DeviceClass";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Info", 0, keyClass, 0,
+                            KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+            ERROR_SUCCESS);
+  Create(u"Software\\Info\\abc");
+  Create(u"Software\\Info\\abcdef");
+  SetString(key.get(), u"n", u"12345");         // 12 bytes
+  SetString(key.get(), u"longer_name", u"1");  // 11 units of name
+  char16_t classBuffer[32];
+  DWORD classChars = 32, subKeys = 0, maxSubKey = 0, values = 0, maxValueName = 0, maxBytes = 0;
+  DWORD fileTime[2] = {0, 0};
+  ASSERT_EQ(RegQueryInfoKeyW(key.get(), classBuffer, &classChars, nullptr, &subKeys, &maxSubKey,
+                             nullptr, &values, &maxValueName, &maxBytes, nullptr, fileTime),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(classBuffer, classChars), u"DeviceClass");
+  EXPECT_EQ(subKeys, 2u);
+  EXPECT_EQ(maxSubKey, 6u);
+  EXPECT_EQ(values, 2u);
+  EXPECT_EQ(maxValueName, 11u);
+  EXPECT_EQ(maxBytes, 12u);
+  EXPECT_NE(fileTime[1], 0u);  // some time after 1601
+}
+
+}  // namespace
+}  // namespace ctxmgr::registry

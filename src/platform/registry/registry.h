@@ -1,0 +1,115 @@
+// The registry as the system calls it: hierarchical keys holding typed values, reached through
+// HKEY handles, in a wide (UTF-16) and an 8-bit (UTF-8) form. The store behind it is a SQLite
+// database per hive (see docs/registry.md); the status codes, sizes and orders are those that
+// callers of the platform's registry rely on.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/object/types.h"
+
+struct HKEY__;
+
+namespace ctxmgr {
+
+using LSTATUS = std::int32_t;
+using REGSAM = std::uint32_t;
+using HKEY = ::HKEY__*;
+
+extern HKEY const HKEY_CLASSES_ROOT;
+extern HKEY const HKEY_CURRENT_USER;
+extern HKEY const HKEY_LOCAL_MACHINE;
+extern HKEY const HKEY_USERS;
+extern HKEY const HKEY_CURRENT_CONFIG;
+
+// 0x80000000 ... 0x80000005 as carried in arguments and stored texts → the predefined root, or
+// nullptr for any other number.
+HKEY RegRootFromValue(std::uint32_t value);
+// The number of a predefined root, 0 for any other handle.
+std::uint32_t RegRootValue(HKEY root);
+
+inline constexpr LSTATUS ERROR_SUCCESS = 0;
+inline constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;
+inline constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
+inline constexpr LSTATUS ERROR_INVALID_HANDLE = 6;
+inline constexpr LSTATUS ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr LSTATUS ERROR_INVALID_PARAMETER = 87;
+inline constexpr LSTATUS ERROR_BAD_PATHNAME = 161;
+inline constexpr LSTATUS ERROR_BUSY = 170;
+inline constexpr LSTATUS ERROR_MORE_DATA = 234;
+inline constexpr LSTATUS ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LSTATUS ERROR_BADDB = 1009;
+inline constexpr LSTATUS ERROR_REGISTRY_IO_FAILED = 1016;
+inline constexpr LSTATUS ERROR_KEY_DELETED = 1018;
+
+inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+inline constexpr DWORD REG_MULTI_SZ = 7;
+inline constexpr DWORD REG_QWORD = 11;
+
+inline constexpr REGSAM KEY_QUERY_VALUE = 0x1;
+inline constexpr REGSAM KEY_SET_VALUE = 0x2;
+inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x4;
+inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x8;
+inline constexpr REGSAM KEY_NOTIFY = 0x10;
+inline constexpr REGSAM KEY_READ = 0x20019;
+inline constexpr REGSAM KEY_WRITE = 0x20006;
+inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
+inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+
+// Longest key name (one path component) and value name, in UTF-16 units.
+inline constexpr std::uint32_t kMaxKeyNameChars = 255;
+inline constexpr std::uint32_t kMaxValueNameChars = 16383;
+
+LSTATUS RegOpenKeyExW(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, HKEY* result);
+LSTATUS RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD reserved, char16_t* keyClass,
+                        DWORD options, REGSAM access, const void* security, HKEY* result,
+                        DWORD* disposition);
+LSTATUS RegCloseKey(HKEY key);
+LSTATUS RegQueryValueExW(HKEY key, const char16_t* valueName, DWORD* reserved, DWORD* type,
+                         BYTE* data, DWORD* dataBytes);
+LSTATUS RegSetValueExW(HKEY key, const char16_t* valueName, DWORD reserved, DWORD type,
+                       const BYTE* data, DWORD dataBytes);
+LSTATUS RegEnumValueW(HKEY key, DWORD index, char16_t* valueName, DWORD* valueNameChars,
+                      DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataBytes);
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWORD* reserved,
+                      char16_t* keyClass, DWORD* keyClassChars, void* lastWriteTime);
+LSTATUS RegDeleteValueW(HKEY key, const char16_t* valueName);
+// Deletes a key that has no subkeys.
+LSTATUS RegDeleteKeyW(HKEY key, const char16_t* subKey);
+// Deletes a key with everything below it; a null subKey empties `key` and keeps it.
+LSTATUS RegDeleteTreeW(HKEY key, const char16_t* subKey);
+LSTATUS RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* keyClassChars, DWORD* reserved,
+                         DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars,
+                         DWORD* values, DWORD* maxValueNameChars, DWORD* maxValueBytes,
+                         DWORD* securityDescriptorBytes, void* lastWriteTime);
+
+// The 8-bit forms: names and string data in UTF-8, sizes of names and string data in bytes of
+// UTF-8. String data is still stored as UTF-16, so either form reads what the other wrote.
+LSTATUS RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
+LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* keyClass,
+                        DWORD options, REGSAM access, const void* security, HKEY* result,
+                        DWORD* disposition);
+LSTATUS RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type,
+                         BYTE* data, DWORD* dataBytes);
+LSTATUS RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type,
+                       const BYTE* data, DWORD dataBytes);
+LSTATUS RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameChars,
+                      DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataBytes);
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameChars, DWORD* reserved,
+                      char* keyClass, DWORD* keyClassChars, void* lastWriteTime);
+LSTATUS RegDeleteValueA(HKEY key, const char* valueName);
+LSTATUS RegDeleteKeyA(HKEY key, const char* subKey);
+LSTATUS RegDeleteTreeA(HKEY key, const char* subKey);
+LSTATUS RegQueryInfoKeyA(HKEY key, char* keyClass, DWORD* keyClassChars, DWORD* reserved,
+                         DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars,
+                         DWORD* values, DWORD* maxValueNameChars, DWORD* maxValueBytes,
+                         DWORD* securityDescriptorBytes, void* lastWriteTime);
+
+}  // namespace ctxmgr

@@ -1,0 +1,32 @@
+// The store's schema and its numbered migrations (PRAGMA user_version holds the number applied).
+//
+//   keys(id, parent, name, folded, class, last_write)
+//     id         never reused (AUTOINCREMENT), so a handle to a deleted key can never find a
+//                newer key in its place; parent 0 marks a hive's top key (HKEY_LOCAL_MACHINE, ...)
+//     name       UTF-16 as created; folded = FoldedKey(name), unique among siblings
+//     last_write FILETIME units (100 ns since 1601)
+//   vals(seq, key, name, folded, type, data)
+//     seq        creation order; overwriting a value keeps its place
+//
+// Every database holds all top keys; which of them a hive uses is the caller's business.
+#pragma once
+
+#include <cstdint>
+
+namespace ctxmgr::registry {
+
+class Database;
+
+inline constexpr int kSchemaVersion = 1;
+
+// Brings a writable database to kSchemaVersion (no-op when it is there). A database written by a
+// newer version is left untouched: ERROR_ACCESS_DENIED.
+void MigrateSchema(Database& database);
+
+// The schema version of a database, read without changing it.
+int SchemaVersion(Database& database);
+
+// Now in FILETIME units.
+std::int64_t FileTimeNow();
+
+}  // namespace ctxmgr::registry

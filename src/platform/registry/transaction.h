@@ -1,0 +1,31 @@
+// The unit of atomicity: every registry write is one write transaction, begun with BEGIN
+// IMMEDIATE so that two writers never both hold a read snapshot and then deadlock upgrading it.
+// Reads that take several statements use a read transaction for one consistent snapshot.
+//
+//   begun --Commit()--> committed
+//     \----destructor--> rolled back (an exception left the operation: nothing of it remains)
+#pragma once
+
+#include "platform/registry/database.h"
+
+namespace ctxmgr::registry {
+
+class Transaction {
+ public:
+  enum class Kind { kRead, kWrite };
+
+  // The database must be locked. kWrite on a store this process may not write throws
+  // ERROR_ACCESS_DENIED; a busy store is waited for within a bound, then ERROR_BUSY.
+  Transaction(Database& database, Kind kind);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void Commit();
+
+ private:
+  Database& database_;
+  bool open_ = false;
+};
+
+}  // namespace ctxmgr::registry
