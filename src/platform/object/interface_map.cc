@@ -1,0 +1,25 @@
+#include "platform/object/interface_map.h"
+
+namespace ctxmgr::object {
+
+HRESULT QueryInterfaceMap(void* self, std::span<const InterfaceEntry> map, REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (map.empty()) return E_NOINTERFACE;
+  for (const InterfaceEntry& entry : map) {
+    if (entry.iid == nullptr) {
+      if (iid == IUnknown::kIid) continue;  // identity never leaves the object
+      const HRESULT hr = entry.delegate(self, iid, object);
+      if (SUCCEEDED(hr)) return hr;
+      *object = nullptr;
+      continue;
+    }
+    if (*entry.iid == iid || (iid == IUnknown::kIid && &entry == &map.front())) {
+      entry.cast(self, object)->AddRef();
+      return S_OK;
+    }
+  }
+  return E_NOINTERFACE;
+}
+
+}  // namespace ctxmgr::object
