@@ -1,0 +1,49 @@
+// Context identifiers ("#Mfg", "#Mfg#ProductClass", "#Mfg#ProductClass#InstanceID") and the
+// registry paths that belong to a context. The three free functions are the system's own;
+// the text forms below them serve callers inside the process that hold plain strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/object/bstr.h"
+#include "platform/object/hresult.h"
+#include "resources/ctxmgr_interfaces.h"
+
+namespace ctxmgr {
+
+inline constexpr char16_t kContextIdSeparator = u'#';
+
+// Splits `contextID` into its leading non-empty parts. Each part output (any may be null) gets a
+// new BSTR only when that part is found; `partCount` (may be null) is always written, 0 on failure.
+// E_INVALIDARG when the ID is null or does not begin with '#'; S_OK otherwise, also for count 0.
+HRESULT ParseContextID(BSTR contextID, BSTR* mfg, BSTR* productClass, BSTR* instanceID,
+                       LONG* partCount);
+
+// "#" mfg ["#" productClass ["#" instanceID]]; an instance without a product class is dropped.
+// E_POINTER for a null output, E_FAIL (output untouched) for a null or empty manufacturer.
+HRESULT ComposeContextID(BSTR mfg, BSTR productClass, BSTR instanceID, BSTR* contextID);
+
+// The key path of `kind` for the context, relative to the root key: [Software\]Mfg\Photoweave
+// [\ProductClass[\DeviceInstances\InstanceID[\Functions]]], then `append` unchanged.
+// E_POINTER, then ParseContextID's failure, then E_INVALIDARG for a kind outside 1..4, then
+// E_FAIL for too few parts; the output is written only on success.
+HRESULT ComposeRegistryPath(BSTR contextID, QXKVO_RegPathEnum kind, BOOL addSoftware, BSTR append,
+                            BSTR* path);
+
+namespace context {
+
+struct ContextIdParts {
+  std::u16string_view mfg, productClass, instanceID;
+  LONG count = 0;
+};
+
+// The parts of `contextID` as views into it; E_INVALIDARG as ParseContextID.
+HRESULT SplitContextID(std::u16string_view contextID, ContextIdParts* parts);
+
+// ComposeRegistryPath on plain strings, with the same results.
+HRESULT ComposeRegistryPathText(std::u16string_view contextID, LONG kind, bool addSoftware,
+                                std::u16string_view append, std::u16string* path);
+
+}  // namespace context
+}  // namespace ctxmgr
