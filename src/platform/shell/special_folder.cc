@@ -10,12 +10,15 @@
 #include "platform/shell/csidl.h"
 #include "platform/shell/home_directory.h"
 #include "platform/shell/path_join.h"
+#include "platform/shell/system_directories.h"
 #include "platform/shell/user_dirs.h"
 
 namespace ctxmgr::shell {
 namespace {
 
-enum class Base { kUserDirectory, kConfigHome, kDataHome, kCacheHome, kHome, kMachine };
+enum class Base {
+  kUserDirectory, kConfigHome, kDataHome, kCacheHome, kHome, kMachine, kWindows, kSystem
+};
 
 struct Folder {
   int number;
@@ -24,7 +27,7 @@ struct Folder {
   std::string_view detail;
 };
 
-constexpr std::array<Folder, 22> kFolders = {{
+constexpr std::array<Folder, 25> kFolders = {{
     {CSIDL_DESKTOP, Base::kUserDirectory, "DESKTOP"},
     {CSIDL_PROGRAMS, Base::kDataHome, "applications"},
     {CSIDL_PERSONAL, Base::kUserDirectory, "DOCUMENTS"},
@@ -41,9 +44,12 @@ constexpr std::array<Folder, 22> kFolders = {{
     {CSIDL_LOCAL_APPDATA, Base::kDataHome, ""},
     {CSIDL_INTERNET_CACHE, Base::kCacheHome, ""},
     {CSIDL_COMMON_APPDATA, Base::kMachine, "/var/lib"},
+    {CSIDL_WINDOWS, Base::kWindows, ""},
+    {CSIDL_SYSTEM, Base::kSystem, ""},
     {CSIDL_PROGRAM_FILES, Base::kMachine, "/opt"},
     {CSIDL_MYPICTURES, Base::kUserDirectory, "PICTURES"},
     {CSIDL_PROFILE, Base::kHome, ""},
+    {CSIDL_SYSTEMX86, Base::kSystem, ""},
     {CSIDL_PROGRAM_FILESX86, Base::kMachine, "/opt"},
     {CSIDL_PROGRAM_FILES_COMMON, Base::kMachine, "/usr/lib"},
     {CSIDL_COMMON_MUSIC, Base::kMachine, "/usr/share/sounds"},
@@ -62,6 +68,8 @@ std::string Locate(const Folder& folder) {
     case Base::kCacheHome: return BelowOrSelf(CacheHome(), folder.detail);
     case Base::kHome: return HomeDirectory();
     case Base::kMachine: return std::string(folder.detail);
+    case Base::kWindows: return WindowsDirectory();
+    case Base::kSystem: return SystemDirectory();
   }
   return {};
 }
@@ -92,7 +100,8 @@ std::optional<std::string> SpecialFolderPath(int folder) {
     const std::string path = Locate(entry);
     if (path.empty() || path.front() != '/') return std::nullopt;
     if ((folder & CSIDL_FLAG_CREATE) != 0) {
-      const bool userOwned = entry.base != Base::kMachine && entry.base != Base::kUserDirectory;
+      const bool userOwned = entry.base == Base::kConfigHome || entry.base == Base::kDataHome ||
+                             entry.base == Base::kCacheHome || entry.base == Base::kHome;
       if (!CreateDirectories(path, userOwned ? 0700 : 0755)) return std::nullopt;
       return path;
     }

@@ -1,9 +1,9 @@
 #include "platform/shell/user_dirs.h"
 
 #include <array>
-#include <fstream>
 #include <utility>
 
+#include "platform/files/whole_file.h"
 #include "platform/shell/base_directories.h"
 #include "platform/shell/home_directory.h"
 #include "platform/shell/path_join.h"
@@ -11,7 +11,7 @@
 namespace ctxmgr::shell {
 namespace {
 
-// A user-dirs file is a few hundred bytes; anything past this is not read.
+// A user-dirs file is a few hundred bytes; a larger one is not read at all.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -63,15 +63,6 @@ bool ParseLine(std::string_view line, std::string_view home, std::string* name, 
   return true;
 }
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text(kMaxFileBytes, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
 }  // namespace
 
 UserDirs ParseUserDirs(std::string_view text, std::string_view home) {
@@ -110,7 +101,8 @@ std::string UserDirectory(std::string_view name) {
   if (home.empty()) return {};
   const std::string config = ConfigHome();
   if (!config.empty()) {
-    const UserDirs dirs = ParseUserDirs(ReadSmallFile(config + "/user-dirs.dirs"), home);
+    const files::ReadResult file = files::ReadWholeFile(config + "/user-dirs.dirs", kMaxFileBytes);
+    const UserDirs dirs = ParseUserDirs(file.error == 0 ? file.content : std::string(), home);
     if (const auto found = dirs.find(name); found != dirs.end()) return found->second;
   }
   return DefaultUserDirectory(name, home);

@@ -83,5 +83,11 @@ TEST(UserDirectory, ReadsTheFileUnderTheConfigHomeElseTheDefault) {
   EXPECT_EQ(UserDirectory("PICTURES"), home.path() + "/Pictures");
 }
 
+TEST(UserDirectory, IgnoresAFileTooLargeToBeOne) {
+  TemporaryHome home;
+  home.WriteUserDirs("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n" + std::string(70 * 1024, '#'));
+  EXPECT_EQ(UserDirectory("PICTURES"), home.path() + "/Pictures");
+}
+
 }  // namespace
 }  // namespace ctxmgr::shell
