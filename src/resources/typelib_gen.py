@@ -511,6 +511,8 @@ def emit_stub(interface, member, namespace):
     copy_back = []
     retval = None
     for index, p in enumerate(member["params"]):
+        if p["enum"]:
+            p = dict(p, enum=f"{namespace}::{p['enum']}")
         storage = STORAGE[p["vt_name"]]
         var = f"a{index}"
         if p["direction"] == "in":

@@ -1,7 +1,7 @@
 #include "platform/object/dispatch_impl_test_widget.h"
 
 #include <algorithm>
-#include <climits>
+#include <limits>
 #include <string>
 
 namespace ctxmgr::dispatch_test {
@@ -87,7 +87,7 @@ HRESULT CTestWidget::Join(BSTR bstrFirst, BSTR bstrSecond, BSTR* pbstrJoined) {
 
 HRESULT CTestWidget::Divide(LONG lDividend, LONG lDivisor, LONG* plRemainder, LONG* plQuotient) {
   if (plRemainder == nullptr || plQuotient == nullptr) return E_POINTER;
-  if (lDivisor == 0 || (lDividend == LONG_MIN && lDivisor == -1)) return E_INVALIDARG;
+  if (lDivisor == 0 || (lDividend == std::numeric_limits<LONG>::min() && lDivisor == -1)) return E_INVALIDARG;
   *plRemainder = lDividend % lDivisor;
   *plQuotient = lDividend / lDivisor;
   return S_OK;

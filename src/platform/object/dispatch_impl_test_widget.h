@@ -46,7 +46,7 @@ class CTestWidget final : public object::DispatchImpl<ITestWidget>, public ITest
   LONG count_ = 0;
   VARIANT_BOOL on_ = VARIANT_FALSE;
   TestColorEnum color_ = TestColorRed;
-  object::ComPtr<IDispatch> partner_;
+  ComPtr<IDispatch> partner_;
 };
 
 }  // namespace ctxmgr::dispatch_test
