@@ -1,0 +1,199 @@
+// Several processes on one store: concurrent writers, a writer killed mid-run, and a user who
+// may only read the machine database.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "platform/registry/test_store.h"
+#include "platform/registry/unique_key.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+using StoreProcessTest = TemporaryStore;
+
+constexpr int kWrites = 10000;
+
+std::u16string ValueName(int writer, int index) {
+  const std::string name = "w" + std::to_string(writer) + "_" + std::to_string(index);
+  return std::u16string(name.begin(), name.end());
+}
+
+// In a child: writes kWrites DWORD values, reporting each index on `reportFd` once its write
+// returned ERROR_SUCCESS. Exit code 0 when every write succeeded, else 1.
+[[noreturn]] void WriteValuesAndExit(int writer, int reportFd) {
+  UniqueKey key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, nullptr, 0, KEY_WRITE, nullptr,
+                      key.put(), nullptr) != ERROR_SUCCESS) {
+    ::_exit(1);
+  }
+  for (int index = 0; index < kWrites; ++index) {
+    const DWORD data = static_cast<DWORD>(index);
+    if (RegSetValueExW(key.get(), ValueName(writer, index).c_str(), 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&data), sizeof data) != ERROR_SUCCESS) {
+      ::_exit(1);
+    }
+    if (reportFd >= 0 && ::write(reportFd, &index, sizeof index) != sizeof index) ::_exit(1);
+  }
+  ::_exit(0);
+}
+
+int ExitCodeOf(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool HasValue(HKEY key, const std::u16string& name, DWORD expected) {
+  DWORD data = 0, bytes = sizeof data;
+  return RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&data),
+                          &bytes) == ERROR_SUCCESS &&
+         data == expected;
+}
+
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+TEST_F(StoreProcessTest, TwoProcessesWritingAtOnceLoseNothingAndSeeNoFailure) {
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < 2; ++writer) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) WriteValuesAndExit(writer, -1);
+    children.push_back(child);
+  }
+  for (const pid_t child : children) EXPECT_EQ(ExitCodeOf(child), 0);
+  UniqueKey key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, KEY_READ, key.put()),
+            ERROR_SUCCESS);
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &values, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 2u * kWrites);
+  int missing = 0;
+  for (int writer = 0; writer < 2; ++writer) {
+    for (int index = 0; index < kWrites; ++index) {
+      if (!HasValue(key.get(), ValueName(writer, index), static_cast<DWORD>(index))) ++missing;
+    }
+  }
+  EXPECT_EQ(missing, 0);
+}
+
+TEST_F(StoreProcessTest, AWriterKilledMidwayLeavesASoundStoreWithEveryReportedWrite) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    WriteValuesAndExit(7, pipeFds[1]);
+  }
+  ::close(pipeFds[1]);
+  std::vector<int> reported;
+  int index = 0;
+  while (reported.size() < kWrites / 3 && ::read(pipeFds[0], &index, sizeof index) == sizeof index) {
+    reported.push_back(index);
+  }
+  ::kill(child, SIGKILL);
+  while (::read(pipeFds[0], &index, sizeof index) == sizeof index) reported.push_back(index);
+  ::close(pipeFds[0]);
+  EXPECT_EQ(ExitCodeOf(child), 128 + SIGKILL);
+  ASSERT_GE(reported.size(), static_cast<std::size_t>(kWrites / 3));
+  ASSERT_LT(reported.size(), static_cast<std::size_t>(kWrites)) << "the writer was not stopped";
+
+  EXPECT_EQ(IntegrityCheck(MachineDatabase()), "ok");
+  UniqueKey key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, KEY_READ, key.put()),
+            ERROR_SUCCESS);
+  int missing = 0;
+  for (const int done : reported) {
+    if (!HasValue(key.get(), ValueName(7, done), static_cast<DWORD>(done))) ++missing;
+  }
+  EXPECT_EQ(missing, 0);
+}
+
+// Runs `check` in a child that may not write the machine database: as root the child becomes
+// nobody (65534); otherwise the database files are made read-only first, which also stops their
+// owner. The child reports the number of the first failed step through its exit code.
+int RunAsReader(const std::string& database, int (*check)()) {
+  const bool root = ::geteuid() == 0;
+  if (!root) {
+    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((database + suffix).c_str(), 0444);
+  }
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    ::_exit(check());
+  }
+  return ExitCodeOf(child);
+}
+
+int ReadButNeverWrite() {
+  UniqueKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, KEY_READ, key.put()) != 0) return 1;
+  if (!HasValue(key.get(), u"before", 42)) return 2;
+  const DWORD data = 1;
+  const auto* bytes = reinterpret_cast<const BYTE*>(&data);
+  UniqueKey writable;
+  DWORD disposition = 0;
+  // "Create if missing" on an existing key works without write access...
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, nullptr, 0, KEY_WRITE, nullptr,
+                      writable.put(), &disposition) != ERROR_SUCCESS ||
+      disposition != REG_OPENED_EXISTING_KEY) {
+    return 3;
+  }
+  // ...but every change is refused.
+  if (RegSetValueExW(writable.get(), u"after", 0, REG_DWORD, bytes, 4) != ERROR_ACCESS_DENIED) {
+    return 4;
+  }
+  UniqueKey created;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared\\New", 0, nullptr, 0, KEY_WRITE,
+                      nullptr, created.put(), nullptr) != ERROR_ACCESS_DENIED) {
+    return 5;
+  }
+  if (RegDeleteValueW(writable.get(), u"before") != ERROR_ACCESS_DENIED) return 6;
+  if (RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Shared") != ERROR_ACCESS_DENIED) return 7;
+  if (!HasValue(key.get(), u"before", 42)) return 8;
+  return 0;
+}
+
+TEST_F(StoreProcessTest, AUserWhoCannotWriteTheMachineStoreReadsItAndGetsAccessDenied) {
+  UniqueKey key = Create(u"Software\\Shared");
+  const DWORD data = 42;
+  ASSERT_EQ(RegSetValueExW(key.get(), u"before", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                           sizeof data),
+            ERROR_SUCCESS);
+  struct stat info {};
+  ASSERT_EQ(::stat(MachineDatabase().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    EXPECT_EQ(::stat((MachineDatabase() + suffix).c_str(), &info), 0) << suffix;
+    EXPECT_EQ(info.st_mode & 0004, 0004u) << suffix << " must be readable by others";
+  }
+  EXPECT_EQ(RunAsReader(MachineDatabase(), ReadButNeverWrite), 0);
+}
+
+}  // namespace
+}  // namespace ctxmgr::registry
