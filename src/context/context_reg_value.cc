@@ -1,0 +1,72 @@
+#include "context/context_reg_value.h"
+
+#include <array>
+#include <string>
+
+#include "context/context_id.h"
+#include "foundation/registry_access.h"
+#include "platform/registry/unique_key.h"
+
+namespace ctxmgr {
+namespace {
+
+constexpr DWORD kValueBufferBytes = (kMaxContextValueChars + 1) * 2;
+
+bool ContextKeyPath(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR* append,
+                    std::u16string* path) {
+  if (contextID == nullptr) return false;
+  const std::u16string_view id(contextID, SysStringLen(contextID));
+  const std::u16string_view tail = append == nullptr ? u"" : append;
+  return SUCCEEDED(context::ComposeRegistryPathText(id, kind, true, tail, path));
+}
+
+}  // namespace
+
+HRESULT GetContextRegValue(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR* append,
+                           const OLECHAR* valueName, BSTR* text) {
+  if (text == nullptr) return E_POINTER;
+  std::u16string path;
+  if (!ContextKeyPath(contextID, kind, append, &path)) return E_FAIL;
+  registry::UniqueKey key;
+  if (OpenRegKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  // The value's type is not looked at: whatever it holds is read as wide text.
+  std::array<char16_t, kValueBufferBytes / 2> buffer{};
+  DWORD bytes = kValueBufferBytes;
+  if (QueryRegValue(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
+                    &bytes) != ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  // Text ends at its first NUL. The buffer was zeroed, so bytes past the value read as NUL (the
+  // 8-bit form reports an 8-bit count, so the count cannot bound the text); a value that fills
+  // the whole buffer without one is longer than the longest readable value.
+  const std::u16string_view held(buffer.data(), buffer.size());
+  const auto end = held.find(u'\0');
+  if (end == held.npos) return E_FAIL;
+  const std::u16string_view value = held.substr(0, end);
+  object::UniqueBstr copy = object::UniqueBstr::From(value);
+  if (copy.is_null()) return E_OUTOFMEMORY;
+  *text = copy.release();
+  return S_OK;
+}
+
+HRESULT SetContextRegValue(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR* append,
+                           const OLECHAR* valueName, BSTR text) {
+  std::u16string path;
+  if (!ContextKeyPath(contextID, kind, append, &path)) return E_FAIL;
+  registry::UniqueKey key;
+  if (CreateRegKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
+                   nullptr) != ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  if (text == nullptr) return E_FAIL;
+  const DWORD bytes = (SysStringLen(text) + 1) * 2;
+  if (SetRegValue(key.get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) !=
+      ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+}  // namespace ctxmgr

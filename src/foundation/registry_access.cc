@@ -1,0 +1,144 @@
+#include "foundation/registry_access.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text/utf.h"
+
+namespace ctxmgr {
+namespace foundation {
+namespace {
+
+constexpr DWORD kNtVersion10 = 0x0000000A;  // major 10, minor 0
+
+DWORD BuiltInPlatformVersion() { return kNtVersion10; }
+
+std::atomic<PlatformVersionSource> versionSource{&BuiltInPlatformVersion};
+
+// The 8-bit form of a wide argument; a null string stays null.
+class EightBit {
+ public:
+  explicit EightBit(const OLECHAR* wide) {
+    if (wide != nullptr) text_ = text::Utf16ToUtf8(wide);
+  }
+  const char* get() const { return text_ ? text_->c_str() : nullptr; }
+  char* mutable_get() { return text_ ? text_->data() : nullptr; }
+
+ private:
+  std::optional<std::string> text_;
+};
+
+bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+std::u16string UnitsOf(const BYTE* data, DWORD bytes) {
+  std::u16string units(bytes / 2, u'\0');
+  if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);
+  return units;
+}
+
+// REG_SZ and REG_EXPAND_SZ end at their first NUL; REG_MULTI_SZ keeps its inner NULs.
+std::string EightBitStringData(DWORD type, const BYTE* data, DWORD bytes) {
+  std::u16string units = UnitsOf(data, bytes);
+  if (type != REG_MULTI_SZ) {
+    units.resize(std::min(units.find(u'\0'), units.size()));
+    units.push_back(u'\0');
+  }
+  return text::Utf16ToUtf8(units);
+}
+
+LSTATUS QueryEightBit(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type,
+                      BYTE* data, DWORD* dataBytes) {
+  EightBit name(valueName);
+  const DWORD callerBytes = dataBytes != nullptr ? *dataBytes : 0;
+  std::vector<BYTE> work;
+  if (data != nullptr) {
+    try {
+      work.resize(callerBytes);
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+  DWORD valueType = REG_NONE;
+  const LSTATUS status = RegQueryValueExA(key, name.get(), reserved, &valueType,
+                                          data != nullptr ? work.data() : nullptr, dataBytes);
+  if (type != nullptr) *type = valueType;
+  if (status != ERROR_SUCCESS || data == nullptr || dataBytes == nullptr) return status;
+  const DWORD eightBitBytes = *dataBytes;
+  if (!IsStringType(valueType)) {
+    std::memcpy(data, work.data(), eightBitBytes);
+    return status;
+  }
+  // Wide text can need twice the 8-bit bytes: the copy is bounded by the caller's buffer, and
+  // text that does not fit is refused as the wide form would refuse it.
+  const std::u16string wide = text::Utf8ToUtf16(
+      std::string_view(reinterpret_cast<const char*>(work.data()), eightBitBytes));
+  const std::size_t wideBytes = wide.size() * 2;
+  if (wideBytes > callerBytes) {
+    *dataBytes = static_cast<DWORD>(wideBytes);
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(data, wide.data(), wideBytes);
+  return status;
+}
+
+}  // namespace
+
+DWORD PlatformVersion() { return versionSource.load()(); }
+
+void SetPlatformVersionSource(PlatformVersionSource source) {
+  versionSource.store(source != nullptr ? source : &BuiltInPlatformVersion);
+}
+
+bool UseAnsiRegistryForVersion(DWORD version) {
+  const DWORD major = version & 0xFF;
+  const DWORD minor = (version >> 8) & 0xFF;
+  return major == 4 || (major == 3 && minor >= 95);
+}
+
+}  // namespace foundation
+
+bool UseAnsiRegistry() { return foundation::UseAnsiRegistryForVersion(foundation::PlatformVersion()); }
+
+LSTATUS OpenRegKey(HKEY key, const OLECHAR* subKey, DWORD options, REGSAM access, HKEY* result) {
+  if (!UseAnsiRegistry()) return RegOpenKeyExW(key, subKey, options, access, result);
+  return RegOpenKeyExA(key, foundation::EightBit(subKey).get(), options, access, result);
+}
+
+LSTATUS CreateRegKey(HKEY key, const OLECHAR* subKey, DWORD reserved, OLECHAR* keyClass,
+                     DWORD options, REGSAM access, const void* security, HKEY* result,
+                     DWORD* disposition) {
+  if (!UseAnsiRegistry()) {
+    return RegCreateKeyExW(key, subKey, reserved, keyClass, options, access, security, result,
+                           disposition);
+  }
+  foundation::EightBit eightBitClass(keyClass);
+  return RegCreateKeyExA(key, foundation::EightBit(subKey).get(), reserved,
+                         eightBitClass.mutable_get(), options, access, security, result,
+                         disposition);
+}
+
+LSTATUS SetRegValue(HKEY key, const OLECHAR* valueName, DWORD reserved, DWORD type,
+                    const BYTE* data, DWORD dataBytes) {
+  if (!UseAnsiRegistry()) return RegSetValueExW(key, valueName, reserved, type, data, dataBytes);
+  foundation::EightBit name(valueName);
+  if (!foundation::IsStringType(type) || data == nullptr) {
+    return RegSetValueExA(key, name.get(), reserved, type, data, dataBytes);
+  }
+  const std::string text = foundation::EightBitStringData(type, data, dataBytes);
+  return RegSetValueExA(key, name.get(), reserved, type, reinterpret_cast<const BYTE*>(text.data()),
+                        static_cast<DWORD>(text.size()));
+}
+
+LSTATUS QueryRegValue(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type,
+                      BYTE* data, DWORD* dataBytes) {
+  if (!UseAnsiRegistry()) {
+    return RegQueryValueExW(key, valueName, reserved, type, data, dataBytes);
+  }
+  return foundation::QueryEightBit(key, valueName, reserved, type, data, dataBytes);
+}
+
+}  // namespace ctxmgr
