@@ -1,0 +1,302 @@
+// The registry layer's cost over plain SQLite on the same schema and the same store of 100,000
+// keys (HKLM\Software\Mfg\Photoweave\Class<c>\Device<d>, 100 classes of 1,000 devices, each
+// with one REG_SZ value): a value read on an open key, a read that opens the key by its path
+// first, and a value write, each beside the same work done with prepared statements by hand.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/registry/name_fold.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/store_location.h"
+#include "platform/registry/unique_key.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+constexpr int kClasses = 100;
+constexpr int kDevicesPerClass = 1000;
+constexpr int kSample = 4096;  // keys visited, in a fixed random order
+
+std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::string ClassName(int c) { return "Class" + std::to_string(c); }
+std::string DeviceName(int d) { return "Device" + std::to_string(d); }
+std::u16string DevicePath(int c, int d) {
+  return Widen("Software\\Mfg\\Photoweave\\" + ClassName(c) + "\\" + DeviceName(d));
+}
+
+void Check(int code, sqlite3* db) {
+  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
+    throw std::runtime_error(sqlite3_errmsg(db));
+  }
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  Check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), db);
+  return statement;
+}
+
+void BindUtf16(sqlite3_stmt* statement, int index, std::u16string_view text) {
+  sqlite3_bind_blob(statement, index, text.data(), static_cast<int>(text.size() * 2),
+                    SQLITE_TRANSIENT);
+}
+
+void BindBlob(sqlite3_stmt* statement, int index, const std::string& bytes) {
+  sqlite3_bind_blob(statement, index, bytes.data(), static_cast<int>(bytes.size()),
+                    SQLITE_TRANSIENT);
+}
+
+struct Store {
+  std::string directory;
+  sqlite3* plain = nullptr;  // a second connection of its own, as a hand-written user would have
+  std::vector<std::pair<int, int>> sample;
+  std::vector<std::int64_t> sampleIds;
+  std::vector<HKEY> sampleHandles;
+};
+
+std::int64_t Insert(sqlite3_stmt* insert, sqlite3* db, std::int64_t parent, const std::string& name) {
+  const std::u16string wide = Widen(name);
+  sqlite3_bind_int64(insert, 1, parent);
+  BindUtf16(insert, 2, wide);
+  BindBlob(insert, 3, FoldedKey(wide));
+  Check(sqlite3_step(insert), db);
+  sqlite3_reset(insert);
+  return sqlite3_last_insert_rowid(db);
+}
+
+// The layer creates the database and its schema; the 100,000 keys go in with plain SQL in one
+// transaction, which takes a second instead of minutes.
+Store& TheStore() {
+  static Store* store = [] {
+    auto* s = new Store();
+    std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    s->directory = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(TheStore().directory, ignored);
+    });
+    UseStateDirectory(s->directory);
+    UniqueKey base;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, base.put(), nullptr) != ERROR_SUCCESS) {
+      throw std::runtime_error("create base key");
+    }
+    Check(sqlite3_open_v2(MachineDatabasePath().c_str(), &s->plain, SQLITE_OPEN_READWRITE,
+                          nullptr),
+          s->plain);
+    sqlite3_busy_timeout(s->plain, 5000);
+    // The same durability as the layer's connections.
+    Check(sqlite3_exec(s->plain, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr),
+          s->plain);
+    sqlite3* db = s->plain;
+    Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* find = Prepare(db,
+                                 "SELECT id FROM keys WHERE parent = (SELECT id FROM keys WHERE "
+                                 "parent = (SELECT id FROM keys WHERE parent = (SELECT id FROM "
+                                 "keys WHERE parent = 0 AND folded = ?1) AND folded = ?2) AND "
+                                 "folded = ?3) AND folded = ?4");
+    BindBlob(find, 1, FoldedKey(u"HKEY_LOCAL_MACHINE"));
+    BindBlob(find, 2, FoldedKey(u"Software"));
+    BindBlob(find, 3, FoldedKey(u"Mfg"));
+    BindBlob(find, 4, FoldedKey(u"Photoweave"));
+    Check(sqlite3_step(find), db);
+    const std::int64_t photoweave = sqlite3_column_int64(find, 0);
+    sqlite3_finalize(find);
+    sqlite3_stmt* insertKey = Prepare(
+        db, "INSERT INTO keys(parent, name, folded, class, last_write) VALUES(?1, ?2, ?3, NULL, 0)");
+    sqlite3_stmt* insertValue = Prepare(
+        db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, 1, ?4)");
+    const std::u16string valueName = u"OSDeviceString";
+    for (int c = 0; c < kClasses; ++c) {
+      const std::int64_t classId = Insert(insertKey, db, photoweave, ClassName(c));
+      for (int d = 0; d < kDevicesPerClass; ++d) {
+        const std::int64_t deviceId = Insert(insertKey, db, classId, DeviceName(d));
+        const std::u16string text = Widen("usb:" + std::to_string(c) + ":" + std::to_string(d));
+        sqlite3_bind_int64(insertValue, 1, deviceId);
+        BindUtf16(insertValue, 2, valueName);
+        BindBlob(insertValue, 3, FoldedKey(valueName));
+        BindUtf16(insertValue, 4, std::u16string_view(text.c_str(), text.size() + 1));
+        Check(sqlite3_step(insertValue), db);
+        sqlite3_reset(insertValue);
+      }
+    }
+    sqlite3_finalize(insertKey);
+    sqlite3_finalize(insertValue);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    // A store at rest: the bulk load moved from the log into the database file.
+    Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+
+    std::mt19937 random(20261222);
+    for (int i = 0; i < kSample; ++i) {
+      s->sample.emplace_back(static_cast<int>(random() % kClasses),
+                             static_cast<int>(random() % kDevicesPerClass));
+    }
+    sqlite3_stmt* walk = Prepare(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+    for (const auto& [c, d] : s->sample) {
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_ALL_ACCESS, &key) !=
+          ERROR_SUCCESS) {
+        throw std::runtime_error("open sample key");
+      }
+      s->sampleHandles.push_back(key);
+      std::int64_t id = photoweave;
+      for (const std::string& name : {ClassName(c), DeviceName(d)}) {
+        sqlite3_bind_int64(walk, 1, id);
+        BindBlob(walk, 2, FoldedKey(Widen(name)));
+        Check(sqlite3_step(walk), db);
+        id = sqlite3_column_int64(walk, 0);
+        sqlite3_reset(walk);
+      }
+      s->sampleIds.push_back(id);
+    }
+    sqlite3_finalize(walk);
+    return s;
+  }();
+  return *store;
+}
+
+void BM_LayerReadValue(benchmark::State& state) {
+  Store& store = TheStore();
+  std::size_t i = 0;
+  char16_t buffer[64];
+  for (auto _ : state) {
+    DWORD type = 0, bytes = sizeof buffer;
+    const LSTATUS status = RegQueryValueExW(store.sampleHandles[i++ % kSample], u"OSDeviceString",
+                                            nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
+    if (status != ERROR_SUCCESS) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+BENCHMARK(BM_LayerReadValue);
+
+void BM_PlainSqliteReadValue(benchmark::State& state) {
+  Store& store = TheStore();
+  sqlite3_stmt* read =
+      Prepare(store.plain, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
+  std::size_t i = 0;
+  char16_t buffer[64];
+  for (auto _ : state) {
+    sqlite3_bind_int64(read, 1, store.sampleIds[i++ % kSample]);
+    BindBlob(read, 2, FoldedKey(u"OSDeviceString"));
+    if (sqlite3_step(read) != SQLITE_ROW) state.SkipWithError("read failed");
+    const int bytes = sqlite3_column_bytes(read, 1);
+    std::memcpy(buffer, sqlite3_column_blob(read, 1), static_cast<std::size_t>(bytes));
+    sqlite3_reset(read);
+    benchmark::DoNotOptimize(buffer);
+  }
+  sqlite3_finalize(read);
+}
+BENCHMARK(BM_PlainSqliteReadValue);
+
+void BM_LayerOpenReadClose(benchmark::State& state) {
+  Store& store = TheStore();
+  std::size_t i = 0;
+  char16_t buffer[64];
+  for (auto _ : state) {
+    const auto& [c, d] = store.sample[i++ % kSample];
+    UniqueKey key;
+    DWORD bytes = sizeof buffer;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_READ, key.put()) !=
+            ERROR_SUCCESS ||
+        RegQueryValueExW(key.get(), u"OSDeviceString", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
+      state.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+BENCHMARK(BM_LayerOpenReadClose);
+
+void BM_PlainSqliteWalkRead(benchmark::State& state) {
+  Store& store = TheStore();
+  sqlite3_stmt* root = Prepare(store.plain, "SELECT id FROM keys WHERE parent = 0 AND folded = ?1");
+  sqlite3_stmt* walk = Prepare(store.plain, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+  sqlite3_stmt* read =
+      Prepare(store.plain, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
+  std::size_t i = 0;
+  char16_t buffer[64];
+  for (auto _ : state) {
+    const auto& [c, d] = store.sample[i++ % kSample];
+    BindBlob(root, 1, FoldedKey(u"HKEY_LOCAL_MACHINE"));
+    sqlite3_step(root);
+    std::int64_t id = sqlite3_column_int64(root, 0);
+    sqlite3_reset(root);
+    for (const std::u16string& name : {std::u16string(u"Software"), std::u16string(u"Mfg"),
+                                       std::u16string(u"Photoweave"), Widen(ClassName(c)),
+                                       Widen(DeviceName(d))}) {
+      sqlite3_bind_int64(walk, 1, id);
+      BindBlob(walk, 2, FoldedKey(name));
+      if (sqlite3_step(walk) != SQLITE_ROW) state.SkipWithError("walk failed");
+      id = sqlite3_column_int64(walk, 0);
+      sqlite3_reset(walk);
+    }
+    sqlite3_bind_int64(read, 1, id);
+    BindBlob(read, 2, FoldedKey(u"OSDeviceString"));
+    if (sqlite3_step(read) != SQLITE_ROW) state.SkipWithError("read failed");
+    const int bytes = sqlite3_column_bytes(read, 1);
+    std::memcpy(buffer, sqlite3_column_blob(read, 1), static_cast<std::size_t>(bytes));
+    sqlite3_reset(read);
+    benchmark::DoNotOptimize(buffer);
+  }
+  sqlite3_finalize(root);
+  sqlite3_finalize(walk);
+  sqlite3_finalize(read);
+}
+BENCHMARK(BM_PlainSqliteWalkRead);
+
+void BM_LayerWriteValue(benchmark::State& state) {
+  Store& store = TheStore();
+  std::size_t i = 0;
+  const char16_t text[] = u"usb:written";
+  for (auto _ : state) {
+    if (RegSetValueExW(store.sampleHandles[i++ % kSample], u"SerialNumber", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(text), sizeof text) != ERROR_SUCCESS) {
+      state.SkipWithError("write failed");
+    }
+  }
+}
+BENCHMARK(BM_LayerWriteValue);
+
+void BM_PlainSqliteWriteValue(benchmark::State& state) {
+  Store& store = TheStore();
+  sqlite3* db = store.plain;
+  sqlite3_stmt* begin = Prepare(db, "BEGIN IMMEDIATE");
+  sqlite3_stmt* commit = Prepare(db, "COMMIT");
+  sqlite3_stmt* put = Prepare(
+      db,
+      "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+      "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+  std::size_t i = 0;
+  const std::u16string text(u"usb:written\0", 12);
+  for (auto _ : state) {
+    sqlite3_step(begin);
+    sqlite3_reset(begin);
+    sqlite3_bind_int64(put, 1, store.sampleIds[i++ % kSample]);
+    BindUtf16(put, 2, u"SerialNumber2");
+    BindBlob(put, 3, FoldedKey(u"SerialNumber2"));
+    sqlite3_bind_int64(put, 4, 1);
+    BindUtf16(put, 5, text);
+    if (sqlite3_step(put) != SQLITE_DONE) state.SkipWithError("write failed");
+    sqlite3_reset(put);
+    if (sqlite3_step(commit) != SQLITE_DONE) state.SkipWithError("commit failed");
+    sqlite3_reset(commit);
+  }
+  sqlite3_finalize(begin);
+  sqlite3_finalize(commit);
+  sqlite3_finalize(put);
+}
+BENCHMARK(BM_PlainSqliteWriteValue);
+
+}  // namespace
+}  // namespace ctxmgr::registry
