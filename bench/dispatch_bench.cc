@@ -1,0 +1,60 @@
+// The cost of a call through IDispatch::Invoke by DISPID against the direct vtable call of the
+// same method, for a method shaped like BuildContextID: two [in] BSTR arguments and a BSTR
+// retval that the method allocates. The figure that matters is the ratio of the two times
+// (target: Invoke within 10x of the direct call); both loops free the returned text.
+#include <benchmark/benchmark.h>
+
+#include "platform/object/bstr.h"
+#include "platform/object/dispatch_impl_test_widget.h"
+#include "platform/object/variant.h"
+
+namespace {
+
+using ctxmgr::BSTR;
+using ctxmgr::DISPPARAMS;
+using ctxmgr::VARIANT;
+using ctxmgr::dispatch_test::CTestWidget;
+using ctxmgr::dispatch_test::ITestWidget;
+
+class Widget {
+ public:
+  Widget() : widget_(CTestWidget::Create()) {}
+  ~Widget() { widget_->Release(); }
+  ITestWidget* operator->() const { return widget_; }
+  ITestWidget* get() const { return widget_; }
+
+ private:
+  ITestWidget* widget_;
+};
+
+void BM_JoinThroughVtable(benchmark::State& state) {
+  Widget widget;
+  ctxmgr::object::UniqueBstr first = ctxmgr::object::UniqueBstr::From(u"Corvanteq");
+  ctxmgr::object::UniqueBstr second = ctxmgr::object::UniqueBstr::From(u"ProductClass");
+  for (auto _ : state) {
+    BSTR joined = nullptr;
+    benchmark::DoNotOptimize(widget->Join(first.get(), second.get(), &joined));
+    benchmark::DoNotOptimize(joined);
+    ctxmgr::SysFreeString(joined);
+  }
+}
+BENCHMARK(BM_JoinThroughVtable);
+
+void BM_JoinThroughInvoke(benchmark::State& state) {
+  Widget widget;
+  // Arguments in reverse order, as the platform passes them.
+  ctxmgr::object::UniqueVariant args[2] = {ctxmgr::object::UniqueVariant::FromText(u"ProductClass"),
+                                           ctxmgr::object::UniqueVariant::FromText(u"Corvanteq")};
+  VARIANT rgvarg[2] = {*args[0].get(), *args[1].get()};
+  DISPPARAMS params{rgvarg, nullptr, 2, 0};
+  for (auto _ : state) {
+    VARIANT result;
+    benchmark::DoNotOptimize(widget->Invoke(ITestWidget::kDispidJoin, ctxmgr::IID_NULL, 0,
+                                            ctxmgr::DISPATCH_METHOD, &params, &result, nullptr, nullptr));
+    benchmark::DoNotOptimize(result.bstrVal);
+    ctxmgr::VariantClear(&result);
+  }
+}
+BENCHMARK(BM_JoinThroughInvoke);
+
+}  // namespace
