@@ -101,6 +101,17 @@ TEST(CtxMgrTypeLibraryTest, MembersKeepTheirDispidsArgumentsAndOrder) {
   EXPECT_EQ(plugin.members[7].name, u"Derivative");
   EXPECT_EQ(plugin.members[7].kind, MemberKind::kPropertyPut);
   EXPECT_EQ(plugin.members[8].name, u"SetContextDescription");
+  // Through IDispatch only the dual base's members are reachable.
+  LPOLESTR names[] = {const_cast<LPOLESTR>(u"contextid"), const_cast<LPOLESTR>(u"Derivative")};
+  DISPID id = 0;
+  EXPECT_EQ(object::DispatchGetIDsOfNames(plugin, IID_NULL, &names[0], 1, &id), S_OK);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(object::DispatchGetIDsOfNames(plugin, IID_NULL, &names[1], 1, &id), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  EXPECT_EQ(object::DispatchInvoke(plugin, nullptr, DISPID_UNKNOWN, IID_NULL, DISPATCH_PROPERTYPUT, &none,
+                                   nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(DIQXKVOCtxDesc::kDispidDelete, 22);
   EXPECT_EQ(QXKVO_RegPathFunctions, 4);
   EXPECT_EQ(QXKVO_ConnectionTypeHighestIndex, 10);

@@ -339,7 +339,7 @@ HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID iid, LPOLESTR* 
   const std::u16string_view name = View(names[0]);
   const MemberInfo* found = nullptr;
   for (const MemberInfo& member : table.members) {
-    if (EqualsIgnoringAsciiCase(member.name, name)) {
+    if (member.dispid != DISPID_UNKNOWN && EqualsIgnoringAsciiCase(member.name, name)) {
       found = &member;
       break;
     }
@@ -351,7 +351,7 @@ HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID iid, LPOLESTR* 
     // A get and a put share the name; their parameters are looked up together.
     const std::u16string_view param = View(names[i]);
     for (const MemberInfo& member : table.members) {
-      if (!EqualsIgnoringAsciiCase(member.name, found->name)) continue;
+      if (member.dispid != found->dispid || !EqualsIgnoringAsciiCase(member.name, found->name)) continue;
       const std::size_t n = ArgumentParams(member);
       for (std::size_t p = 0; p < n && dispids[i] == DISPID_UNKNOWN; ++p) {
         if (EqualsIgnoringAsciiCase(member.params[p].name, param)) dispids[i] = static_cast<DISPID>(p);
@@ -379,7 +379,7 @@ HRESULT DispatchInvoke(const DispatchTable& table, void* object, DISPID dispid, 
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (params == nullptr) return E_INVALIDARG;
   for (const MemberInfo& member : table.members) {
-    if (member.dispid == dispid && Answers(member, flags)) {
+    if (member.dispid == dispid && dispid != DISPID_UNKNOWN && Answers(member, flags)) {
       return InvokeMember(member, object, params, result, argumentError);
     }
   }

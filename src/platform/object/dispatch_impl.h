@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/object/dispatch.h"
 
@@ -151,12 +152,15 @@ HRESULT DispatchInvoke(const DispatchTable& table, void* object, DISPID dispid, 
 HRESULT InvokeMember(const MemberInfo& member, void* object, DISPPARAMS* params, VARIANT* result,
                      UINT* argumentError);
 
-// The first member of that name and kind (ASCII case ignored), or null.
+// The first member of that name and kind (ASCII case ignored), or null; members without a
+// DISPID are found too.
 const MemberInfo* FindMember(const DispatchTable& table, std::u16string_view name, MemberKind kind);
 
+// For an interface without dispatch of its own that derives from a dual one (the plug-in
+// interface), Invoke serves the members that have DISPIDs, that is those of the dual base.
 template <class Interface>
 class DispatchImpl : public Interface {
-  static_assert(DispatchTraits<Interface>::kHasDispatch, "the interface has no dispatch");
+  static_assert(std::is_base_of_v<IDispatch, Interface>, "the interface has no IDispatch slots");
 
  public:
   HRESULT GetTypeInfoCount(UINT* count) override { return DispatchGetTypeInfoCount(count); }
