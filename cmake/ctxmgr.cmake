@@ -2,6 +2,11 @@
 
 set(CTXMGR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # gcc 12 cannot follow a reference count through Release and reports use-after-free on every
+  # counted pointer that outlives a copy; AddressSanitizer in the sanitizer build checks the real thing.
+  list(APPEND CTXMGR_WARNINGS -Wno-use-after-free)
+endif()
 if(CTXMGR_WERROR)
   list(APPEND CTXMGR_WARNINGS -Werror)
 endif()
