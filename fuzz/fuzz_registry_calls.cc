@@ -1,0 +1,153 @@
+// Feeds arbitrary key paths, value names, types and data through the wide and 8-bit registry
+// calls on a temporary store, checking that every status is one the layer documents, that a
+// value set reads back byte for byte, and that short buffers are answered with the needed size.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/registry/registry.h"
+#include "platform/registry/store_location.h"
+#include "platform/registry/unique_key.h"
+
+namespace {
+
+using namespace ctxmgr;
+
+// Splits the input into fields at each 0xFF 0xFE pair.
+struct Reader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::string Next() {
+    std::string field;
+    while (size > 0) {
+      if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        data += 2, size -= 2;
+        break;
+      }
+      field.push_back(static_cast<char>(*data++));
+      --size;
+    }
+    return field;
+  }
+};
+
+std::u16string AsWide(const std::string& bytes) {
+  std::u16string wide(bytes.size() / 2, u'\0');
+  std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
+  // A C string ends at its first NUL, as the calls will read it.
+  return wide.substr(0, wide.find(u'\0'));
+}
+
+void Expect(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "registry invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+bool Known(LSTATUS status) {
+  switch (status) {
+    case ERROR_SUCCESS: case ERROR_FILE_NOT_FOUND: case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE: case ERROR_INVALID_PARAMETER: case ERROR_BAD_PATHNAME:
+    case ERROR_MORE_DATA: case ERROR_NO_MORE_ITEMS: case ERROR_KEY_DELETED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* state = std::getenv("CTXMGR_STATE_DIR");
+  if (state == nullptr || *state == '\0') {
+    // Never the machine's store.
+    static char directory[] = "/tmp/ctxmgr-fuzz-XXXXXX";
+    if (::mkdtemp(directory) == nullptr) std::abort();
+    registry::UseStateDirectory(directory);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader reader{data, size};
+  const std::string rawPath = reader.Next();
+  const std::string rawName = reader.Next();
+  const std::string value = reader.Next();
+  const std::string control = reader.Next();
+  const DWORD type = control.empty() ? REG_SZ : static_cast<std::uint8_t>(control[0]) % 12;
+  const DWORD shortBy = control.size() > 1 ? static_cast<std::uint8_t>(control[1]) % 4 : 1;
+
+  registry::UniqueKey base;
+  Expect(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Fuzz", 0, nullptr, 0, KEY_ALL_ACCESS,
+                         nullptr, base.put(), nullptr) == ERROR_SUCCESS,
+         "create base");
+  const std::u16string path = AsWide(rawPath);
+  const std::u16string name = AsWide(rawName);
+
+  registry::UniqueKey wide;
+  DWORD disposition = 0;
+  const LSTATUS created = RegCreateKeyExW(base.get(), path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                          nullptr, wide.put(), &disposition);
+  Expect(Known(created), "create status");
+  registry::UniqueKey narrow;
+  const std::string narrowPath = rawPath.substr(0, rawPath.find('\0'));
+  Expect(Known(RegCreateKeyExA(base.get(), narrowPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                               nullptr, narrow.put(), nullptr)),
+         "narrow create status");
+
+  if (created == ERROR_SUCCESS) {
+    registry::UniqueKey reopened;
+    Expect(RegOpenKeyExW(base.get(), path.c_str(), 0, KEY_READ, reopened.put()) == ERROR_SUCCESS,
+           "a created key opens");
+    const auto* bytes = reinterpret_cast<const BYTE*>(value.data());
+    const auto count = static_cast<DWORD>(value.size());
+    const LSTATUS set = RegSetValueExW(wide.get(), name.c_str(), 0, type, bytes, count);
+    Expect(Known(set), "set status");
+    if (set == ERROR_SUCCESS) {
+      std::string back(value.size(), '\0');
+      DWORD backBytes = count, backType = 0;
+      Expect(RegQueryValueExW(reopened.get(), name.c_str(), nullptr, &backType,
+                              reinterpret_cast<BYTE*>(back.data()), &backBytes) == ERROR_SUCCESS &&
+                 backType == type && backBytes == count && back == value,
+             "a value reads back as set");
+      if (count > 0) {
+        DWORD small = count - std::min(count, shortBy == 0 ? 1 : shortBy);
+        Expect(RegQueryValueExW(reopened.get(), name.c_str(), nullptr, nullptr,
+                                reinterpret_cast<BYTE*>(back.data()), &small) == ERROR_MORE_DATA &&
+                   small == count,
+               "a short buffer is told the size");
+      }
+    }
+    const std::string narrowName = rawName.substr(0, rawName.find('\0'));
+    Expect(Known(RegSetValueExA(narrow ? narrow.get() : wide.get(), narrowName.c_str(), 0, type,
+                                bytes, count)),
+           "narrow set status");
+    char buffer[64];
+    DWORD bufferBytes = sizeof buffer - shortBy * 16;
+    Expect(Known(RegQueryValueExA(wide.get(), narrowName.c_str(), nullptr, nullptr,
+                                  reinterpret_cast<BYTE*>(buffer), &bufferBytes)),
+           "narrow query status");
+    for (DWORD index = 0; index < 4; ++index) {
+      char16_t valueName[32];
+      DWORD chars = 32 - shortBy * 8;
+      BYTE valueData[64];
+      DWORD dataBytes = sizeof valueData;
+      const LSTATUS listed =
+          RegEnumValueW(wide.get(), index, valueName, &chars, nullptr, nullptr, valueData, &dataBytes);
+      Expect(Known(listed), "enum status");
+      if (listed == ERROR_NO_MORE_ITEMS) break;
+    }
+    DWORD subKeys = 0, values = 0, maxName = 0, maxData = 0;
+    Expect(RegQueryInfoKeyA(wide.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                            &values, &maxName, &maxData, nullptr, nullptr) == ERROR_SUCCESS,
+           "info of an open key");
+  }
+  Expect(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Fuzz") == ERROR_SUCCESS, "clean up");
+  return 0;
+}
