@@ -1,0 +1,100 @@
+#include "platform/registry/reg_file_store.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/registry/key_path.h"
+#include "platform/registry/key_store.h"
+#include "platform/registry/store_error.h"
+#include "platform/registry/transaction.h"
+#include "platform/registry/value_store.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+// Where a key of the file lives: its top key row in a database, and the names below it.
+struct Placement {
+  std::u16string_view topKey;  // HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER
+  std::u16string path;         // HKEY_CLASSES_ROOT keys are placed under Software\Classes of HKLM
+};
+
+Placement PlaceKey(const RegFileKey& key) {
+  if (key.root == u"HKEY_CLASSES_ROOT") {
+    return {u"HKEY_LOCAL_MACHINE", key.subKey.empty() ? u"Software\\Classes"
+                                                      : u"Software\\Classes\\" + key.subKey};
+  }
+  return {key.root, key.subKey};
+}
+
+std::vector<std::u16string_view> NamesOf(std::u16string_view path) {
+  std::vector<std::u16string_view> names;
+  if (const LSTATUS status = SplitKeyPath(path, names); status != ERROR_SUCCESS) Fail(status);
+  return names;
+}
+
+std::int64_t CreatePath(Database& database, std::int64_t from,
+                        const std::vector<std::u16string_view>& names) {
+  std::int64_t id = from;
+  for (const auto name : names) {
+    if (const auto child = FindChild(database, id, name)) {
+      id = *child;
+      continue;
+    }
+    TouchKey(database, id);
+    id = AddChild(database, id, name, std::nullopt);
+  }
+  return id;
+}
+
+void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
+              const RegFileKey& key) {
+  const auto names = NamesOf(path);
+  if (key.remove) {
+    if (const auto target = FindPath(database, top, names)) {
+      const std::int64_t above = ParentOf(database, *target);
+      RemoveSubtree(database, *target, false);
+      TouchKey(database, above);
+    }
+    return;
+  }
+  const std::int64_t id = CreatePath(database, top, names);
+  for (const auto& value : key.values) {
+    if (value.remove) {
+      EraseValue(database, id, value.name);
+    } else {
+      const std::string_view data(reinterpret_cast<const char*>(value.data.data()), value.data.size());
+      PutValue(database, id, value.name, value.type, data);
+    }
+  }
+  if (!key.values.empty()) TouchKey(database, id);
+}
+
+// Every key of `file` that lives in the database of `rootHandle`, in one write transaction.
+LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user) {
+  bool any = false;
+  for (const auto& key : file.keys) any = any || ((key.root == u"HKEY_CURRENT_USER") == user);
+  if (!any) return ERROR_SUCCESS;
+  return RunGuarded([&] {
+    KeyAccess access = AccessKey(rootHandle, 0, false);
+    Database& database = *access.key.database;
+    Transaction write(database, Transaction::Kind::kWrite);
+    for (const auto& key : file.keys) {
+      if ((key.root == u"HKEY_CURRENT_USER") != user) continue;
+      const Placement placement = PlaceKey(key);
+      ApplyKey(database, database.RootId(placement.topKey), placement.path, key);
+    }
+    write.Commit();
+    return ERROR_SUCCESS;
+  });
+}
+
+}  // namespace
+
+LSTATUS ApplyRegFile(const RegFile& file) {
+  if (const LSTATUS status = ApplyToDatabase(file, HKEY_LOCAL_MACHINE, false); status != ERROR_SUCCESS) {
+    return status;
+  }
+  return ApplyToDatabase(file, HKEY_CURRENT_USER, true);
+}
+
+}  // namespace ctxmgr::registry

@@ -1,0 +1,23 @@
+// .reg files against the store: applying a parsed file, and reading a branch into the model for
+// writing. Applying writes each database the file touches (the machine's; the user's for
+// HKEY_CURRENT_USER) in one transaction, so a failure part way leaves that database as it was.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/registry/reg_file_model.h"
+#include "platform/registry/registry.h"
+
+namespace ctxmgr::registry {
+
+// Applies `file` in its order: [-KEY] deletes the key with all below it (a missing key is no
+// error), [KEY] creates the key and its parents, "name"=- deletes a value (a missing one is no
+// error), any other value is set. The machine database is written first, then the user's.
+LSTATUS ApplyRegFile(const RegFile& file);
+
+// The key `subKey` under the root numbered `rootValue` and everything below it, keys in the
+// store's order (each key before its subkeys), values in creation order, all from one snapshot.
+LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file);
+
+}  // namespace ctxmgr::registry
