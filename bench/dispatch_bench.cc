@@ -4,6 +4,8 @@
 // (target: Invoke within 10x of the direct call); both loops free the returned text.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "platform/object/bstr.h"
 #include "platform/object/dispatch_impl_test_widget.h"
 #include "platform/object/variant.h"
@@ -18,13 +20,15 @@ using ctxmgr::dispatch_test::ITestWidget;
 
 class Widget {
  public:
-  Widget() : widget_(CTestWidget::Create()) {}
+  Widget() {
+    if (ctxmgr::FAILED(CTestWidget::Create(&widget_))) std::abort();
+  }
   ~Widget() { widget_->Release(); }
   ITestWidget* operator->() const { return widget_; }
   ITestWidget* get() const { return widget_; }
 
  private:
-  ITestWidget* widget_;
+  ITestWidget* widget_ = nullptr;
 };
 
 void BM_JoinThroughVtable(benchmark::State& state) {

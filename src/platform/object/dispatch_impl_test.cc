@@ -61,7 +61,7 @@ class Call {
 
 class DispatchImplTest : public ::testing::Test {
  protected:
-  void SetUp() override { widget_.Attach(CTestWidget::Create()); }
+  void SetUp() override { ASSERT_EQ(CTestWidget::Create(widget_.ReleaseAndGetAddressOf()), S_OK); }
 
   DISPID IdOf(const char16_t* name) {
     LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
@@ -204,7 +204,7 @@ TEST_F(DispatchImplTest, PropertiesGetAndPut) {
 
 TEST_F(DispatchImplTest, ObjectPropertyKeepsReferencesRight) {
   ComPtr<ITestWidget> partner;
-  partner.Attach(CTestWidget::Create());
+  ASSERT_EQ(CTestWidget::Create(partner.GetAddressOf()), S_OK);
   UniqueVariant value = UniqueVariant::FromDispatch(partner.Get());
   // Put-by-reference is accepted for an object property.
   EXPECT_EQ(Call().Named(DISPID_PROPERTYPUT, std::move(value)).Invoke(widget_.Get(), 8, DISPATCH_PROPERTYPUTREF),

@@ -16,26 +16,17 @@ HRESULT CopyOut(std::u16string_view text, BSTR* out) {
 
 }  // namespace
 
-ITestWidget* CTestWidget::Create() { return new CTestWidget(); }
-
-HRESULT CTestWidget::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == IUnknown::kIid || iid == IDispatch::kIid || iid == ITestWidget::kIid) {
-    *object = static_cast<ITestWidget*>(this);
-  } else if (iid == ITestHidden::kIid) {
-    *object = static_cast<ITestHidden*>(this);
-  } else {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
+HRESULT CTestWidget::Create(ITestWidget** widget) {
+  return object::CreateInstance<CTestWidget>(nullptr, ITestWidget::kIid, reinterpret_cast<void**>(widget));
 }
 
-ULONG CTestWidget::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
+std::span<const object::InterfaceEntry> CTestWidget::InterfaceMap() {
+  static constexpr object::InterfaceEntry kMap[] = {
+      object::InterfaceOf<CTestWidget, ITestWidget>(),
+      object::InterfaceOf<CTestWidget, IDispatch, ITestWidget>(),
+      object::InterfaceOf<CTestWidget, ITestHidden>(),
+  };
+  return kMap;
 }
 
 HRESULT CTestWidget::get_Item(LONG lIndex, VARIANT* pVariant) {

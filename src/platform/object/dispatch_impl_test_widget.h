@@ -4,20 +4,23 @@
 #pragma once
 
 #include "platform/object/bstr.h"
+#include "platform/object/com_object.h"
 #include "platform/object/com_ptr.h"
 #include "platform/object/dispatch_impl.h"
+#include "platform/object/interface_map.h"
+#include "platform/object/object_root.h"
 #include "resources/dispatch_test_dispatch.h"
 
 namespace ctxmgr::dispatch_test {
 
-class CTestWidget final : public object::DispatchImpl<ITestWidget>, public ITestHidden {
+class CTestWidget : public object::ObjectRoot,
+                    public object::DispatchImpl<ITestWidget>,
+                    public ITestHidden {
  public:
-  // A new widget holding one reference, which the caller owns.
-  static ITestWidget* Create();
+  // A new widget served through the runtime's class creation, asked for ITestWidget.
+  static HRESULT Create(ITestWidget** widget);
 
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override;
+  static std::span<const object::InterfaceEntry> InterfaceMap();
 
   HRESULT get_Item(LONG lIndex, VARIANT* pVariant) override;
   HRESULT get_Name(BSTR* pbstrName) override;
@@ -37,11 +40,11 @@ class CTestWidget final : public object::DispatchImpl<ITestWidget>, public ITest
 
   HRESULT GetSecret(LONG* plSecret) override;
 
- private:
+ protected:
   CTestWidget() = default;
   ~CTestWidget() override = default;
 
-  ULONG references_ = 1;
+ private:
   object::UniqueBstr name_;
   LONG count_ = 0;
   VARIANT_BOOL on_ = VARIANT_FALSE;
