@@ -195,5 +195,35 @@ TEST_F(StoreProcessTest, AUserWhoCannotWriteTheMachineStoreReadsItAndGetsAccessD
   EXPECT_EQ(RunAsReader(MachineDatabase(), ReadButNeverWrite), 0);
 }
 
+int FindNothingAndRefuseWrites() {
+  UniqueKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg", 0, KEY_READ, key.put()) !=
+      ERROR_FILE_NOT_FOUND) {
+    return 1;
+  }
+  if (RegQueryValueExW(HKEY_LOCAL_MACHINE, u"v", nullptr, nullptr, nullptr, nullptr) !=
+      ERROR_FILE_NOT_FOUND) {
+    return 2;
+  }
+  char16_t name[16];
+  DWORD chars = 16;
+  if (RegEnumValueW(HKEY_LOCAL_MACHINE, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+      ERROR_NO_MORE_ITEMS) {
+    return 3;
+  }
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg", 0, nullptr, 0, KEY_WRITE, nullptr,
+                      key.put(), nullptr) != ERROR_ACCESS_DENIED) {
+    return 4;
+  }
+  return 0;
+}
+
+TEST_F(StoreProcessTest, AMissingStoreThatCannotBeCreatedReadsAsEmptyAndRefusesWrites) {
+  if (::geteuid() != 0) ::chmod(directory().c_str(), 0555);
+  EXPECT_EQ(RunAsReader(MachineDatabase(), FindNothingAndRefuseWrites), 0);
+  ::chmod(directory().c_str(), 0755);
+  EXPECT_NE(::access(MachineDatabase().c_str(), F_OK), 0) << "nothing was created";
+}
+
 }  // namespace
 }  // namespace ctxmgr::registry
