@@ -64,7 +64,8 @@ struct Store {
   std::vector<HKEY> sampleHandles;
 };
 
-std::int64_t Insert(sqlite3_stmt* insert, sqlite3* db, std::int64_t parent, const std::string& name) {
+std::int64_t Insert(sqlite3_stmt* insert, sqlite3* db, std::int64_t parent,
+                    const std::string& name) {
   const std::u16string wide = Widen(name);
   sqlite3_bind_int64(insert, 1, parent);
   BindUtf16(insert, 2, wide);
@@ -92,8 +93,7 @@ Store& TheStore() {
                         KEY_ALL_ACCESS, nullptr, base.put(), nullptr) != ERROR_SUCCESS) {
       throw std::runtime_error("create base key");
     }
-    Check(sqlite3_open_v2(MachineDatabasePath().c_str(), &s->plain, SQLITE_OPEN_READWRITE,
-                          nullptr),
+    Check(sqlite3_open_v2(MachineDatabasePath().c_str(), &s->plain, SQLITE_OPEN_READWRITE, nullptr),
           s->plain);
     sqlite3_busy_timeout(s->plain, 5000);
     // The same durability as the layer's connections.
@@ -114,9 +114,10 @@ Store& TheStore() {
     const std::int64_t photoweave = sqlite3_column_int64(find, 0);
     sqlite3_finalize(find);
     sqlite3_stmt* insertKey = Prepare(
-        db, "INSERT INTO keys(parent, name, folded, class, last_write) VALUES(?1, ?2, ?3, NULL, 0)");
-    sqlite3_stmt* insertValue = Prepare(
-        db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, 1, ?4)");
+        db,
+        "INSERT INTO keys(parent, name, folded, class, last_write) VALUES(?1, ?2, ?3, NULL, 0)");
+    sqlite3_stmt* insertValue =
+        Prepare(db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, 1, ?4)");
     const std::u16string valueName = u"OSDeviceString";
     for (int c = 0; c < kClasses; ++c) {
       const std::int64_t classId = Insert(insertKey, db, photoweave, ClassName(c));
@@ -172,8 +173,9 @@ void BM_LayerReadValue(benchmark::State& state) {
   char16_t buffer[64];
   for (auto _ : state) {
     DWORD type = 0, bytes = sizeof buffer;
-    const LSTATUS status = RegQueryValueExW(store.sampleHandles[i++ % kSample], u"OSDeviceString",
-                                            nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
+    const LSTATUS status =
+        RegQueryValueExW(store.sampleHandles[i++ % kSample], u"OSDeviceString", nullptr, &type,
+                         reinterpret_cast<BYTE*>(buffer), &bytes);
     if (status != ERROR_SUCCESS) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(buffer);
   }
@@ -221,7 +223,8 @@ BENCHMARK(BM_LayerOpenReadClose);
 void BM_PlainSqliteWalkRead(benchmark::State& state) {
   Store& store = TheStore();
   sqlite3_stmt* root = Prepare(store.plain, "SELECT id FROM keys WHERE parent = 0 AND folded = ?1");
-  sqlite3_stmt* walk = Prepare(store.plain, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+  sqlite3_stmt* walk =
+      Prepare(store.plain, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
   sqlite3_stmt* read =
       Prepare(store.plain, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
   std::size_t i = 0;
@@ -232,9 +235,9 @@ void BM_PlainSqliteWalkRead(benchmark::State& state) {
     sqlite3_step(root);
     std::int64_t id = sqlite3_column_int64(root, 0);
     sqlite3_reset(root);
-    for (const std::u16string& name : {std::u16string(u"Software"), std::u16string(u"Mfg"),
-                                       std::u16string(u"Photoweave"), Widen(ClassName(c)),
-                                       Widen(DeviceName(d))}) {
+    for (const std::u16string& name :
+         {std::u16string(u"Software"), std::u16string(u"Mfg"), std::u16string(u"Photoweave"),
+          Widen(ClassName(c)), Widen(DeviceName(d))}) {
       sqlite3_bind_int64(walk, 1, id);
       BindBlob(walk, 2, FoldedKey(name));
       if (sqlite3_step(walk) != SQLITE_ROW) state.SkipWithError("walk failed");
@@ -273,10 +276,10 @@ void BM_PlainSqliteWriteValue(benchmark::State& state) {
   sqlite3* db = store.plain;
   sqlite3_stmt* begin = Prepare(db, "BEGIN IMMEDIATE");
   sqlite3_stmt* commit = Prepare(db, "COMMIT");
-  sqlite3_stmt* put = Prepare(
-      db,
-      "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-      "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+  sqlite3_stmt* put =
+      Prepare(db,
+              "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+              "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
   std::size_t i = 0;
   const std::u16string text(u"usb:written\0", 12);
   for (auto _ : state) {

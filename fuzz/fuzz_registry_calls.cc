@@ -52,9 +52,15 @@ void Expect(bool condition, const char* what) {
 
 bool Known(LSTATUS status) {
   switch (status) {
-    case ERROR_SUCCESS: case ERROR_FILE_NOT_FOUND: case ERROR_ACCESS_DENIED:
-    case ERROR_INVALID_HANDLE: case ERROR_INVALID_PARAMETER: case ERROR_BAD_PATHNAME:
-    case ERROR_MORE_DATA: case ERROR_NO_MORE_ITEMS: case ERROR_KEY_DELETED:
+    case ERROR_SUCCESS:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_MORE_DATA:
+    case ERROR_NO_MORE_ITEMS:
+    case ERROR_KEY_DELETED:
       return true;
     default:
       return false;
@@ -138,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       DWORD chars = 32 - shortBy * 8;
       BYTE valueData[64];
       DWORD dataBytes = sizeof valueData;
-      const LSTATUS listed =
-          RegEnumValueW(wide.get(), index, valueName, &chars, nullptr, nullptr, valueData, &dataBytes);
+      const LSTATUS listed = RegEnumValueW(wide.get(), index, valueName, &chars, nullptr, nullptr,
+                                           valueData, &dataBytes);
       Expect(Known(listed), "enum status");
       if (listed == ERROR_NO_MORE_ITEMS) break;
     }

@@ -11,7 +11,8 @@ namespace ctxmgr::registry {
 // the per-user ones (tests, the CLI's --store). Handles opened before keep their database.
 void UseStateDirectory(const std::string& directory);
 
-// <state>/machine.db, state = the directory given above, else CTXMGR_STATE_DIR, else /var/lib/ctxmgr.
+// <state>/machine.db, state = the directory given above, else CTXMGR_STATE_DIR, else
+// /var/lib/ctxmgr.
 std::string MachineDatabasePath();
 // <state>/users/<uid>.db when a state directory is given or the caller is root; otherwise
 // ${XDG_STATE_HOME:-$HOME/.local/state}/ctxmgr/user.db.

@@ -112,7 +112,8 @@ TEST_F(StoreProcessTest, AWriterKilledMidwayLeavesASoundStoreWithEveryReportedWr
   ::close(pipeFds[1]);
   std::vector<int> reported;
   int index = 0;
-  while (reported.size() < kWrites / 3 && ::read(pipeFds[0], &index, sizeof index) == sizeof index) {
+  while (reported.size() < kWrites / 3 &&
+         ::read(pipeFds[0], &index, sizeof index) == sizeof index) {
     reported.push_back(index);
   }
   ::kill(child, SIGKILL);
