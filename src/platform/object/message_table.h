@@ -1,0 +1,16 @@
+// The system message table: the standard text of each standard result code, as error
+// descriptions quote it. Texts carry no line ending. A result of the Win32 facility finds the
+// text of its system error code.
+#pragma once
+
+#include <string_view>
+
+#include "platform/object/types.h"
+
+namespace ctxmgr::object {
+
+// The text for `code` (a result code or a system error code), or an empty view when the table
+// has none.
+std::u16string_view SystemMessageText(DWORD code);
+
+}  // namespace ctxmgr::object
