@@ -1,0 +1,27 @@
+// Test helper: the thread's current error record, taken and read into plain values, and a
+// previous record to tell "left untouched" from "replaced".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/object/guid.h"
+
+namespace ctxmgr::testing {
+
+struct RecordFields {
+  GUID iid = GUID_NULL;
+  std::optional<std::u16string> source;  // nullopt: a null string
+  std::optional<std::u16string> description;
+  std::optional<std::u16string> help_file;
+  DWORD help_context = 0;
+};
+
+// Takes the thread's current record (clearing it); nullopt when there is none.
+std::optional<RecordFields> TakeRecord();
+
+// Publishes a recognisable record as "the previous one".
+void PublishPreviousRecord();
+bool IsPreviousRecord(const std::optional<RecordFields>& record);
+
+}  // namespace ctxmgr::testing
