@@ -1,0 +1,185 @@
+// Runs the built ctxmgr binary on a temporary store, as a user would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/files/whole_file.h"
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;  // stdout and stderr together
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // Arguments are passed through the shell in single quotes; none of them holds one.
+  CliRun Ctxmgr(const std::vector<std::string>& args, bool withStore = true) const {
+    std::string command = "HOME='" + folder_ + "' CTXMGR_STATE_DIR='" + folder_ + "/unused' '" CTXMGR_BINARY "'";
+    if (withStore) command += " --store '" + folder_ + "/store'";
+    for (const auto& arg : args) command += " '" + arg + "'";
+    command += " 2>&1";
+    CliRun run{0, {}};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  void Write(const std::string& name, const std::string& content) const {
+    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(Path(name), content), 0);
+  }
+  std::string Read(const std::string& name) const { return ctxmgr::files::ReadWholeFile(Path(name)).content; }
+
+  std::string folder_;
+};
+
+TEST_F(CliTest, AddQueryAndDeleteValuesOfEveryType) {
+  struct Case {
+    std::vector<std::string> add;
+    std::string line;
+  } cases[] = {
+      {{"--value", "Text", "--data", "hello world"}, "    Text    REG_SZ    hello world"},
+      {{"--data", "dflt"}, "    (Default)    REG_SZ    dflt"},
+      {{"--value", "N", "--type", "REG_DWORD", "--data", "255"}, "    N    REG_DWORD    0xff"},
+      {{"--value", "H", "--type", "REG_DWORD", "--data", "0x10"}, "    H    REG_DWORD    0x10"},
+      {{"--value", "Q", "--type", "REG_QWORD", "--data", "0x100000000"}, "    Q    REG_QWORD    0x100000000"},
+      {{"--value", "B", "--type", "REG_BINARY", "--data", "00ff10"}, "    B    REG_BINARY    00FF10"},
+      {{"--value", "M", "--type", "REG_MULTI_SZ", "--data", "a\\0b"}, "    M    REG_MULTI_SZ    a\\0b"},
+      {{"--value", "E", "--type", "REG_EXPAND_SZ", "--data", "%HOME%"}, "    E    REG_EXPAND_SZ    %HOME%"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"reg", "add", "HKLM\\Software\\Mfg\\Sub"};
+    args.insert(args.end(), c.add.begin(), c.add.end());
+    const CliRun add = Ctxmgr(args);
+    EXPECT_EQ(add.status, 0) << add.out;
+  }
+  const CliRun query = Ctxmgr({"reg", "query", "HKEY_LOCAL_MACHINE\\software\\mfg\\"});
+  EXPECT_EQ(query.status, 0);
+  EXPECT_EQ(query.out, "HKEY_LOCAL_MACHINE\\Software\\Mfg\nHKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n");
+  const CliRun sub = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg\\Sub"});
+  for (const auto& c : cases) EXPECT_NE(sub.out.find(c.line + "\n"), std::string::npos) << c.line << "\n" << sub.out;
+  const CliRun one = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg\\Sub", "--value", "n"});
+  EXPECT_EQ(one.out, "HKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n    n    REG_DWORD    0xff\n");  // as asked for
+  const CliRun recursive = Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"});
+  EXPECT_NE(recursive.out.find("\nHKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n    Text    REG_SZ"), std::string::npos)
+      << recursive.out;
+
+  EXPECT_EQ(Ctxmgr({"reg", "delete", "HKLM\\Software\\Mfg\\Sub", "--value", "Text"}).status, 0);
+  EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg\\Sub", "--value", "Text"}).status, 1);
+  EXPECT_EQ(Ctxmgr({"reg", "delete", "HKLM\\Software\\Mfg"}).status, 0);
+  const CliRun gone = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg\\Sub"});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.out, "error: 0x80070002 ERROR_FILE_NOT_FOUND: cannot open HKLM\\Software\\Mfg\\Sub\n");
+}
+
+TEST_F(CliTest, RefusesBadArgumentsNamingThem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"reg", "add", "HKLM\\A\\\\B"}, "error: 0x80070057 E_INVALIDARG: KEY HKLM\\A\\\\B: "},
+      {{"reg", "add", "Software\\A"}, "error: 0x80070057 E_INVALIDARG: KEY Software\\A: "},
+      {{"reg", "add", "HKLM\\A", "--type", "REG_WORD"}, "error: 0x80070057 E_INVALIDARG: --type REG_WORD"},
+      {{"reg", "add", "HKLM\\A", "--type", "REG_DWORD", "--data", "4294967296"}, "error: 0x80070057 E_INVALIDARG: --data 4294967296"},
+      {{"reg", "add", "HKLM\\A", "--type", "REG_DWORD", "--data", "-1"}, "error: 0x80070057 E_INVALIDARG: --data -1"},
+      {{"reg", "add", "HKLM\\A", "--type", "REG_BINARY", "--data", "0g"}, "error: 0x80070057 E_INVALIDARG: --data must"},
+      {{"reg", "add", "HKLM\\A", "--bogus"}, "error: 0x80070057 E_INVALIDARG: unknown option --bogus"},
+      {{"reg", "add", "HKLM\\A", "--value"}, "error: 0x80070057 E_INVALIDARG: option --value needs a value"},
+      {{"reg", "add"}, "error: 0x80070057 E_INVALIDARG: expected KEY"},
+      {{"reg", "delete", "HKLM"}, "error: 0x80070057 E_INVALIDARG: KEY HKLM: a root key cannot be deleted"},
+      {{"reg", "frobnicate"}, "error: 0x80070057 E_INVALIDARG: unknown command: reg frobnicate"},
+      {{"path", "#A", "Sideways"}, "error: 0x80070057 E_INVALIDARG: KIND Sideways"},
+      {{"path", "#A", "5"}, "error: 0x80070057 E_INVALIDARG: no registry path"},
+      {{"path", "#A", "InstanceID"}, "error: 0x80004005 E_FAIL: no registry path"},
+      {{"path", "A", "1"}, "error: 0x80070057 E_INVALIDARG: no registry path"},
+      {{"reg", "import", "/nonexistent/file.reg"}, "error: 0x80070057 E_INVALIDARG: FILE /nonexistent/file.reg: "},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Ctxmgr(c.args);
+    EXPECT_NE(run.status, 0) << c.message;
+    EXPECT_TRUE(run.out.starts_with(c.message)) << run.out;
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line: " << run.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("store/machine.db")) &&
+               Ctxmgr({"reg", "query", "HKLM\\A"}).status == 0)
+      << "a refused add wrote nothing";
+}
+
+TEST_F(CliTest, PrintsRegistryPaths) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"path", "#A#B#C", "Functions"}, "Software\\A\\Photoweave\\B\\DeviceInstances\\C\\Functions\n"},
+      {{"path", "#A#B#C", "4", "--no-software"}, "A\\Photoweave\\B\\DeviceInstances\\C\\Functions\n"},
+      {{"path", "#A", "Base", "--append", "\\CtxMgr"}, "Software\\A\\Photoweave\\CtxMgr\n"},
+      {{"path", "#A#B", "ProdClass"}, "Software\\A\\Photoweave\\B\n"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Ctxmgr(c.args, false);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.out);
+  }
+  for (const auto& help : {std::vector<std::string>{"path", "--help"}, {"reg", "import", "--help"}, {"reg", "--help"}}) {
+    const CliRun run = Ctxmgr(help, false);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("usage: ")) << run.out;
+  }
+}
+
+TEST_F(CliTest, ExportThenImportGivesBackTheSameBranch) {
+  Write("in.reg",
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Mfg]\n"
+        "@=\"d\"\n\"S\"=\"a \\\"q\\\" \\\\\"\n\"D\"=dword:0000002a\n\"B\"=hex:01,02\n"
+        "\"E\"=hex(2):25,00,00,00\n\"M\"=hex(7):61,00,00,00,00,00\n\"Q\"=hex(b):01,00,00,00,00,00,00,00\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Mfg\\Photoweave\\Deep]\n\"x\"=\"\xC3\xA4\"\n");
+  ASSERT_EQ(Ctxmgr({"reg", "import", Path("in.reg")}).status, 0);
+  for (const std::string flag : {"", "--utf16"}) {
+    std::vector<std::string> args = {"reg", "export", "HKLM\\Software\\Mfg", Path("out.reg")};
+    if (!flag.empty()) args.push_back(flag);
+    const CliRun exported = Ctxmgr(args);
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    const std::string first = Read("out.reg");
+    EXPECT_EQ(first.starts_with("\xFF\xFE"), !flag.empty());
+    const CliRun before = Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"});
+    ASSERT_EQ(Ctxmgr({"reg", "delete", "HKLM\\Software\\Mfg"}).status, 0);
+    ASSERT_EQ(Ctxmgr({"reg", "import", Path("out.reg")}).status, 0);
+    EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"}).out, before.out);
+    ASSERT_EQ(Ctxmgr(args).status, 0);
+    EXPECT_EQ(Read("out.reg"), first);
+  }
+}
+
+TEST_F(CliTest, AMalformedFileChangesNothing) {
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\Keep", "--value", "v", "--data", "1"}).status, 0);
+  const CliRun before = Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"});
+  Write("bad.reg",
+        "Windows Registry Editor Version 5.00\n\n"
+        "[-HKEY_LOCAL_MACHINE\\Software\\Keep]\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\New]\n"
+        "\"ok\"=\"fine\"\n"
+        "\"bad\"=dword:xyz\n");
+  const CliRun run = Ctxmgr({"reg", "import", Path("bad.reg")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.starts_with("error: 0x80070057 E_INVALIDARG: FILE " + Path("bad.reg") + " line 6: ")) << run.out;
+  EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"}).out, before.out);
+}
+
+}  // namespace
