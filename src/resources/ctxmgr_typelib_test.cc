@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/text/utf.h"
 #include "resources/ctxmgr_dispatch.h"
 
 namespace ctxmgr::resources {
@@ -42,9 +43,10 @@ TEST(CtxMgrTypeLibraryTest, InterfacesAndTheirDispatch) {
   EXPECT_EQ(DispatchTables().size(), std::size(cases));
   for (const auto& c : cases) {
     const DispatchTable* table = TableNamed(c.name);
-    ASSERT_NE(table, nullptr) << std::u16string(c.name).size();
-    EXPECT_EQ(table->has_dispatch, c.has_dispatch) << table->members.size();
-    EXPECT_EQ(table->members.size(), c.members) << std::u16string(c.name).size();
+    const std::string name = text::Utf16ToUtf8(c.name);
+    ASSERT_NE(table, nullptr) << name;
+    EXPECT_EQ(table->has_dispatch, c.has_dispatch) << name;
+    EXPECT_EQ(table->members.size(), c.members) << name;
   }
   std::set<GUID> iids;
   for (const DispatchTable* table : DispatchTables()) iids.insert(table->iid);
@@ -133,7 +135,7 @@ TEST(CtxMgrTypeLibraryTest, ClassesWithProgIdsAndTexts) {
   };
   for (const auto& c : cases) {
     const CoclassInfo* info = FindCoclassByClassName(kCoclasses, c.class_name);
-    ASSERT_NE(info, nullptr) << std::u16string(c.class_name).size();
+    ASSERT_NE(info, nullptr) << text::Utf16ToUtf8(c.class_name);
     EXPECT_TRUE(info->served);
     EXPECT_EQ(info->progid, c.progid);
     EXPECT_EQ(info->version_progid, std::u16string(c.progid) + u".1");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/object/dispatch_impl_test_widget.h"
+#include "platform/text/utf.h"
 
 namespace ctxmgr::dispatch_test {
 namespace {
@@ -86,9 +87,9 @@ TEST_F(DispatchImplTest, NamesMapToDispidsIgnoringCase) {
   for (const Case& c : cases) {
     LPOLESTR names[] = {const_cast<LPOLESTR>(c.name)};
     DISPID id = 12345;
-    const std::u16string name = c.name;
-    EXPECT_EQ(widget_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), c.hr) << name.size();
-    EXPECT_EQ(id, c.id) << name.size();
+    const std::string name = text::Utf16ToUtf8(c.name);
+    EXPECT_EQ(widget_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), c.hr) << name;
+    EXPECT_EQ(id, c.id) << name;
   }
 }
 
