@@ -1,0 +1,59 @@
+// A description-like object for the framework's tests: named from a resource at FinalConstruct,
+// with a status word whose stale flag refuses the naming interface, and the shared answer to the
+// error-information query.
+#pragma once
+
+#include <span>
+
+#include "descriptions/framework/base_object.h"
+#include "descriptions/framework/error_info_support.h"
+#include "descriptions/framework/named_object_impl.h"
+#include "descriptions/framework/obj_status_impl.h"
+#include "platform/object/com_object.h"
+
+namespace ctxmgr::testing {
+
+class FrameworkTestObject : public object::ObjectRoot,
+                            public CQXKVOBaseObject,
+                            public IQXKVONamedObjectImpl<FrameworkTestObject>,
+                            public IQXKVOObjStatusImpl<FrameworkTestObject>,
+                            public ErrorInfoSupport<DIQXKVOCtxDesc> {
+ public:
+  explicit FrameworkTestObject(LONG nameResourceID) : CQXKVOBaseObject(nameResourceID) {}
+
+  static std::span<const object::InterfaceEntry> InterfaceMap() {
+    static constexpr object::InterfaceEntry kMap[] = {
+        object::InterfaceOf<FrameworkTestObject, ISupportErrorInfo>(),
+        object::InterfaceOf<FrameworkTestObject, IQXKVONamedObject>(),
+        object::InterfaceOf<FrameworkTestObject, IQXKVOObjStatus>(),
+    };
+    return kMap;
+  }
+
+  HRESULT FinalConstruct() {
+    LoadNameFromResource();
+    return S_OK;
+  }
+  HRESULT RefusalWhenStale() const { return IsStaleObject() ? kStaleResult : S_OK; }
+};
+
+// A new object as its three interfaces.
+struct FrameworkTestInterfaces {
+  ComPtr<IQXKVONamedObject> named;
+  ComPtr<IQXKVOObjStatus> status;
+  ComPtr<ISupportErrorInfo> errors;
+};
+
+inline FrameworkTestInterfaces CreateFrameworkTestObject(LONG nameResourceID) {
+  FrameworkTestInterfaces interfaces;
+  object::CreateInstance<FrameworkTestObject>(nullptr, IQXKVONamedObject::kIid,
+                                              reinterpret_cast<void**>(interfaces.named.GetAddressOf()),
+                                              nameResourceID);
+  if (interfaces.named) {
+    interfaces.named.As(&interfaces.status);
+    interfaces.named.As(&interfaces.errors);
+  }
+  return interfaces;
+}
+
+}  // namespace ctxmgr::testing
