@@ -61,4 +61,23 @@ void BM_JoinThroughInvoke(benchmark::State& state) {
 }
 BENCHMARK(BM_JoinThroughInvoke);
 
+// What a late-bound caller pays when it looks the name up on every call.
+void BM_JoinThroughNameAndInvoke(benchmark::State& state) {
+  Widget widget;
+  ctxmgr::object::UniqueVariant args[2] = {ctxmgr::object::UniqueVariant::FromText(u"ProductClass"),
+                                           ctxmgr::object::UniqueVariant::FromText(u"Corvanteq")};
+  VARIANT rgvarg[2] = {*args[0].get(), *args[1].get()};
+  DISPPARAMS params{rgvarg, nullptr, 2, 0};
+  ctxmgr::LPOLESTR names[] = {const_cast<ctxmgr::LPOLESTR>(u"join")};
+  for (auto _ : state) {
+    ctxmgr::DISPID id = 0;
+    benchmark::DoNotOptimize(widget->GetIDsOfNames(ctxmgr::IID_NULL, names, 1, 0, &id));
+    VARIANT result;
+    benchmark::DoNotOptimize(widget->Invoke(id, ctxmgr::IID_NULL, 0, ctxmgr::DISPATCH_METHOD, &params,
+                                            &result, nullptr, nullptr));
+    ctxmgr::VariantClear(&result);
+  }
+}
+BENCHMARK(BM_JoinThroughNameAndInvoke);
+
 }  // namespace

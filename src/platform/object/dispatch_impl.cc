@@ -45,6 +45,7 @@ DispatchArguments::DispatchArguments(const MemberInfo& member, DISPPARAMS* param
 }
 
 DispatchArguments::~DispatchArguments() {
+  if (holders_ == 0) return;
   for (std::size_t i = 0; i < kMaxParams; ++i) {
     if (holder_state_[i] != Holder::kNone) VariantClear(&holder_[i]);
   }
@@ -119,6 +120,7 @@ HRESULT DispatchArguments::Typed(std::size_t index, VARTYPE type, const VARIANT*
   VARIANT& holder = holder_[index];
   VariantInit(&holder);
   holder_state_[index] = Holder::kConverted;
+  ++holders_;
   const HRESULT hr = VariantChangeType(&holder, v, 0, type);
   if (FAILED(hr)) return Fail(index, hr);
   *value = &holder;
@@ -170,6 +172,7 @@ HRESULT DispatchArguments::In(std::size_t index, const VARIANT** value) {
   holder.vt = VT_ERROR;
   holder.scode = DISP_E_PARAMNOTFOUND;
   holder_state_[index] = Holder::kConverted;
+  ++holders_;
   *value = &holder;
   return S_OK;
 }
@@ -186,6 +189,7 @@ HRESULT DispatchArguments::OutSlot(std::size_t index, VARTYPE type, void** slot)
     VARIANT& holder = holder_[index];
     VariantInit(&holder);
     holder_state_[index] = Holder::kOutVariant;
+    ++holders_;
     ++out_variants_;
     if (type == VT_VARIANT) {
       *slot = &holder;
@@ -300,6 +304,7 @@ void DispatchArguments::FinishOuts(HRESULT hr) {
   for (std::size_t i = 0; i < kMaxParams; ++i) {
     if (holder_state_[i] != Holder::kOutVariant) continue;
     holder_state_[i] = Holder::kNone;
+    --holders_;
     VARIANT& holder = holder_[i];
     VARIANT* target = params_->rgvarg[position_[i]].pvarVal;
     if (FAILED(hr)) {
