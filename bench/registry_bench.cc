@@ -96,8 +96,11 @@ Store& TheStore() {
     Check(sqlite3_open_v2(MachineDatabasePath().c_str(), &s->plain, SQLITE_OPEN_READWRITE, nullptr),
           s->plain);
     sqlite3_busy_timeout(s->plain, 5000);
-    // The same durability as the layer's connections.
-    Check(sqlite3_exec(s->plain, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr),
+    // The same durability and read settings as the layer's connections.
+    Check(sqlite3_exec(s->plain,
+                       "PRAGMA synchronous = NORMAL; PRAGMA mmap_size = 268435456; "
+                       "PRAGMA cache_size = -32768",
+                       nullptr, nullptr, nullptr),
           s->plain);
     sqlite3* db = s->plain;
     Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);

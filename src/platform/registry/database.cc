@@ -16,6 +16,7 @@ namespace ctxmgr::registry {
 namespace {
 
 constexpr int kBusyTimeoutMilliseconds = 5000;
+constexpr const char* kReadTuning = "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -32768";
 
 // Connections inherited over fork: SQLite forbids using or closing them in the child, so they
 // are kept here, reachable, for the life of the process.
@@ -93,6 +94,9 @@ void Database::OpenFile(bool readOnly) {
   standingIn_ = false;
   sqlite3_busy_timeout(connection_, kBusyTimeoutMilliseconds);
   try {
+    // Reads are the common case and the store is small: map it and cache it, so that a lookup
+    // costs no system call once the pages are in.
+    Execute(kReadTuning);
     if (readOnly) {
       const int version = SchemaVersion(*this);
       if (version > kSchemaVersion) Fail(ERROR_ACCESS_DENIED);
