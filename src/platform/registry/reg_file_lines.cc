@@ -30,6 +30,10 @@ std::vector<std::basic_string_view<Char>> SplitLines(std::basic_string_view<Char
 
 bool CheckLine(std::u16string_view line, std::size_t number, RegFileError* error) {
   if (line.find(u'\0') != line.npos) return Fail(error, number, "the line holds a NUL character");
+  // A carriage return that does not end a line could never be written back as it was.
+  if (line.find(u'\r') != line.npos) {
+    return Fail(error, number, "the line holds a carriage return that does not end it");
+  }
   if (!IsWellFormedUtf16(line)) return Fail(error, number, "the line holds an unpaired surrogate");
   return true;
 }

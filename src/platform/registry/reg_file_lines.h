@@ -12,7 +12,8 @@
 namespace ctxmgr::registry {
 
 // UTF-16LE after its byte-order mark, or UTF-8 with or without one. Invalid UTF-8, unpaired
-// surrogates, NUL characters and UTF-16 of an odd byte count are refused with their line.
+// surrogates, NUL characters, a CR not followed by LF and UTF-16 of an odd byte count are
+// refused with their line.
 std::optional<std::vector<std::u16string>> DecodeRegFileLines(std::string_view bytes,
                                                               RegFileError* error);
 

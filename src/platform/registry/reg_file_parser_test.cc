@@ -171,6 +171,7 @@ TEST(ParseRegFile, RefusesMalformedTextWithItsLine) {
       {h + "[HKLM\\K]\n\"v\"=\"\xED\xA0\x80\"\n", 4},
       {h + std::string("[HKLM\\K]\n\"v\"=\"a\0b\"\n", 18), 4},
       {"REGEDIT4\n[HKLM\\K]\n\"v\"=hex(2):c3,00\n", 3},
+      {h + "[HKLM\\K]\n\"a\rb\"=\"x\"\n", 4},
   };
   for (const auto& c : cases) {
     RegFileError error;
