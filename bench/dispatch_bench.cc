@@ -31,6 +31,22 @@ class Widget {
   ITestWidget* widget_ = nullptr;
 };
 
+// Join's two arguments in reverse order, as the platform passes them.
+class JoinArguments {
+ public:
+  JoinArguments()
+      : args_{ctxmgr::object::UniqueVariant::FromText(u"ProductClass"),
+              ctxmgr::object::UniqueVariant::FromText(u"Corvanteq")},
+        rgvarg_{*args_[0].get(), *args_[1].get()},
+        params_{rgvarg_, nullptr, 2, 0} {}
+  DISPPARAMS* params() { return &params_; }
+
+ private:
+  ctxmgr::object::UniqueVariant args_[2];
+  VARIANT rgvarg_[2];
+  DISPPARAMS params_;
+};
+
 void BM_JoinThroughVtable(benchmark::State& state) {
   Widget widget;
   ctxmgr::object::UniqueBstr first = ctxmgr::object::UniqueBstr::From(u"Corvanteq");
@@ -46,15 +62,12 @@ BENCHMARK(BM_JoinThroughVtable);
 
 void BM_JoinThroughInvoke(benchmark::State& state) {
   Widget widget;
-  // Arguments in reverse order, as the platform passes them.
-  ctxmgr::object::UniqueVariant args[2] = {ctxmgr::object::UniqueVariant::FromText(u"ProductClass"),
-                                           ctxmgr::object::UniqueVariant::FromText(u"Corvanteq")};
-  VARIANT rgvarg[2] = {*args[0].get(), *args[1].get()};
-  DISPPARAMS params{rgvarg, nullptr, 2, 0};
+  JoinArguments arguments;
   for (auto _ : state) {
     VARIANT result;
     benchmark::DoNotOptimize(widget->Invoke(ITestWidget::kDispidJoin, ctxmgr::IID_NULL, 0,
-                                            ctxmgr::DISPATCH_METHOD, &params, &result, nullptr, nullptr));
+                                            ctxmgr::DISPATCH_METHOD, arguments.params(), &result,
+                                            nullptr, nullptr));
     benchmark::DoNotOptimize(result.bstrVal);
     ctxmgr::VariantClear(&result);
   }
@@ -64,17 +77,14 @@ BENCHMARK(BM_JoinThroughInvoke);
 // What a late-bound caller pays when it looks the name up on every call.
 void BM_JoinThroughNameAndInvoke(benchmark::State& state) {
   Widget widget;
-  ctxmgr::object::UniqueVariant args[2] = {ctxmgr::object::UniqueVariant::FromText(u"ProductClass"),
-                                           ctxmgr::object::UniqueVariant::FromText(u"Corvanteq")};
-  VARIANT rgvarg[2] = {*args[0].get(), *args[1].get()};
-  DISPPARAMS params{rgvarg, nullptr, 2, 0};
+  JoinArguments arguments;
   ctxmgr::LPOLESTR names[] = {const_cast<ctxmgr::LPOLESTR>(u"join")};
   for (auto _ : state) {
     ctxmgr::DISPID id = 0;
     benchmark::DoNotOptimize(widget->GetIDsOfNames(ctxmgr::IID_NULL, names, 1, 0, &id));
     VARIANT result;
-    benchmark::DoNotOptimize(widget->Invoke(id, ctxmgr::IID_NULL, 0, ctxmgr::DISPATCH_METHOD, &params,
-                                            &result, nullptr, nullptr));
+    benchmark::DoNotOptimize(widget->Invoke(id, ctxmgr::IID_NULL, 0, ctxmgr::DISPATCH_METHOD,
+                                            arguments.params(), &result, nullptr, nullptr));
     ctxmgr::VariantClear(&result);
   }
 }

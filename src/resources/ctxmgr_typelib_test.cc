@@ -32,13 +32,20 @@ TEST(CtxMgrTypeLibraryTest, InterfacesAndTheirDispatch) {
     bool has_dispatch;
     std::size_t members;  // including those of a base other than IUnknown/IDispatch
   } cases[] = {
-      {u"DIQXKVOCtxMgr", true, 17},      {u"_DIQXKVOCtxMgrEvents", true, 2},
-      {u"DIQXKVOCtxDesc", true, 35},     {u"IQXKVOObjStatus", false, 6},
-      {u"DIQXKVOCtxDescs", true, 10},    {u"DIQXKVOCtxString", true, 14},
-      {u"DIQXKVOCtxStrings", true, 12},  {u"DIQXKVODriveMapper", true, 4},
-      {u"_DIQXKVODriveMapperEvents", true, 0}, {u"DIQXKVOCtxInfo", true, 7},
-      {u"_DIQXKVOCtxInfoEvents", true, 0},     {u"IQXKVONamedObject", false, 2},
-      {u"IQXKVOPropStorage", false, 2},  {u"IQXKVOCtxInfoPlugIn", false, 9},
+      {u"DIQXKVOCtxMgr", true, 17},
+      {u"_DIQXKVOCtxMgrEvents", true, 2},
+      {u"DIQXKVOCtxDesc", true, 35},
+      {u"IQXKVOObjStatus", false, 6},
+      {u"DIQXKVOCtxDescs", true, 10},
+      {u"DIQXKVOCtxString", true, 14},
+      {u"DIQXKVOCtxStrings", true, 12},
+      {u"DIQXKVODriveMapper", true, 4},
+      {u"_DIQXKVODriveMapperEvents", true, 0},
+      {u"DIQXKVOCtxInfo", true, 7},
+      {u"_DIQXKVOCtxInfoEvents", true, 0},
+      {u"IQXKVONamedObject", false, 2},
+      {u"IQXKVOPropStorage", false, 2},
+      {u"IQXKVOCtxInfoPlugIn", false, 9},
   };
   EXPECT_EQ(DispatchTables().size(), std::size(cases));
   for (const auto& c : cases) {
@@ -82,15 +89,16 @@ TEST(CtxMgrTypeLibraryTest, MembersKeepTheirDispidsArgumentsAndOrder) {
     EXPECT_EQ(table->members[2].name, u"Count");
     EXPECT_EQ(table->members[2].dispid, 1);
   }
-  const object::MemberInfo* add =
-      object::FindMember(object::DispatchTraits<DIQXKVOCtxStrings>::Table(), u"Add", MemberKind::kMethod);
+  const object::MemberInfo* add = object::FindMember(
+      object::DispatchTraits<DIQXKVOCtxStrings>::Table(), u"Add", MemberKind::kMethod);
   ASSERT_NE(add, nullptr);
   ASSERT_EQ(add->params.size(), 9u);
   EXPECT_EQ(add->params[6].name, u"bstrValue");
   EXPECT_EQ(add->params[6].flags, kParamIn | kParamOptional);
 
-  const object::MemberInfo* added = object::FindMember(
-      object::DispatchTraits<_DIQXKVOCtxMgrEvents>::Table(), u"ContextRemoved", MemberKind::kMethod);
+  const object::MemberInfo* added =
+      object::FindMember(object::DispatchTraits<_DIQXKVOCtxMgrEvents>::Table(), u"ContextRemoved",
+                         MemberKind::kMethod);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->dispid, _DIQXKVOCtxMgrEvents::kDispidContextRemoved);
   EXPECT_EQ(added->dispid, 2);
@@ -111,8 +119,8 @@ TEST(CtxMgrTypeLibraryTest, MembersKeepTheirDispidsArgumentsAndOrder) {
   EXPECT_EQ(object::DispatchGetIDsOfNames(plugin, IID_NULL, &names[1], 1, &id), DISP_E_UNKNOWNNAME);
   EXPECT_EQ(id, DISPID_UNKNOWN);
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  EXPECT_EQ(object::DispatchInvoke(plugin, nullptr, DISPID_UNKNOWN, IID_NULL, DISPATCH_PROPERTYPUT, &none,
-                                   nullptr, nullptr),
+  EXPECT_EQ(object::DispatchInvoke(plugin, nullptr, DISPID_UNKNOWN, IID_NULL, DISPATCH_PROPERTYPUT,
+                                   &none, nullptr, nullptr),
             DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(DIQXKVOCtxDesc::kDispidDelete, 22);
   EXPECT_EQ(QXKVO_RegPathFunctions, 4);
@@ -131,7 +139,8 @@ TEST(CtxMgrTypeLibraryTest, ClassesWithProgIdsAndTexts) {
       {u"CQXKVOCtxDesc", u"QXKVO.CtxDesc", u"CQXKVOCtxDesc Class", IID_DIQXKVOCtxDesc},
       {u"CQXKVOCtxStrings", u"QXKVO.CtxStrings", u"CQXKVOCtxStrings Class", IID_DIQXKVOCtxStrings},
       {u"CQXKVOCtxString", u"QXKVO.CtxString", u"CQXKVOCtxString Class", IID_DIQXKVOCtxString},
-      {u"CQXKVODriveMapper", u"QXKVO.DriveMapper", u"CQXKVODriveMapper Class", IID_DIQXKVODriveMapper},
+      {u"CQXKVODriveMapper", u"QXKVO.DriveMapper", u"CQXKVODriveMapper Class",
+       IID_DIQXKVODriveMapper},
   };
   for (const auto& c : cases) {
     const CoclassInfo* info = FindCoclassByClassName(kCoclasses, c.class_name);

@@ -64,8 +64,7 @@ namespace ctxmgr {
 int LoadStringW(UINT id, WCHAR* buffer, int capacity) {
   const auto text = resources::FindString(id);
   if (!text || buffer == nullptr || capacity <= 0) return 0;
-  const std::size_t count =
-      text::Utf16CutLength(*text, static_cast<std::size_t>(capacity) - 1);
+  const std::size_t count = text::Utf16CutLength(*text, static_cast<std::size_t>(capacity) - 1);
   std::copy_n(text->data(), count, buffer);
   buffer[count] = u'\0';
   return static_cast<int>(count);

@@ -12,12 +12,24 @@ TEST(StringTableTest, EveryTextOfTheTableInBothForms) {
     UINT id;
     const char* text;
   } cases[] = {
-      {1001, "ContextManager"}, {1002, "Name"},           {1003, "PCFriendlyName"},
-      {1004, "ContextDescriptions"}, {1005, "ContextDescription"}, {1006, "ContextStrings"},
-      {1007, "ContextString"},  {1008, "ContextID"},      {1009, "DataFileName"},
-      {1010, "OSDeviceString"}, {1011, "ID"},             {1012, "RegRoot"},
-      {1013, "IsDynamic"},      {1014, "RegPath"},        {1015, "RegKeyName"},
-      {1016, "Value"},          {1017, "qxdevmgmt"},      {1018, "qxctxsvc"},
+      {1001, "ContextManager"},
+      {1002, "Name"},
+      {1003, "PCFriendlyName"},
+      {1004, "ContextDescriptions"},
+      {1005, "ContextDescription"},
+      {1006, "ContextStrings"},
+      {1007, "ContextString"},
+      {1008, "ContextID"},
+      {1009, "DataFileName"},
+      {1010, "OSDeviceString"},
+      {1011, "ID"},
+      {1012, "RegRoot"},
+      {1013, "IsDynamic"},
+      {1014, "RegPath"},
+      {1015, "RegKeyName"},
+      {1016, "Value"},
+      {1017, "qxdevmgmt"},
+      {1018, "qxctxsvc"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(FindStringUtf8(c.id).has_value()) << c.id;
@@ -41,7 +53,9 @@ TEST(StringTableTest, LoadStringCopiesAndCutsToTheBuffer) {
     int capacity;
     int copied;
     const char* text;
-  } cases[] = {{64, 14, "ContextManager"}, {15, 14, "ContextManager"}, {14, 13, "ContextManage"},
+  } cases[] = {{64, 14, "ContextManager"},
+               {15, 14, "ContextManager"},
+               {14, 13, "ContextManage"},
                {1, 0, ""}};
   for (const auto& c : cases) {
     char narrow[64];

@@ -3,7 +3,9 @@
 namespace ctxmgr::object {
 namespace {
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t FoldAscii(char16_t c) {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
 
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -165,7 +167,8 @@ HRESULT DispatchArguments::In(std::size_t index, IUnknown** value) {
 HRESULT DispatchArguments::In(std::size_t index, const VARIANT** value) {
   *value = Argument(index);
   if (*value != nullptr) return S_OK;
-  if ((member_.params[index].flags & kParamOptional) == 0) return Fail(index, DISP_E_PARAMNOTOPTIONAL);
+  if ((member_.params[index].flags & kParamOptional) == 0)
+    return Fail(index, DISP_E_PARAMNOTOPTIONAL);
   // A left-off optional variant reaches the method as the platform's missing marker.
   VARIANT& holder = holder_[index];
   VariantInit(&holder);
@@ -198,11 +201,21 @@ HRESULT DispatchArguments::OutSlot(std::size_t index, VARTYPE type, void** slot)
     holder.byref = nullptr;  // zeroes the widest member, so an unwritten value reads as empty
     holder.vt = type;
     switch (type) {
-      case VT_BSTR: *slot = &holder.bstrVal; break;
-      case VT_I4: *slot = &holder.lVal; break;
-      case VT_BOOL: *slot = &holder.boolVal; break;
-      case VT_DISPATCH: *slot = &holder.pdispVal; break;
-      default: *slot = &holder.punkVal; break;
+      case VT_BSTR:
+        *slot = &holder.bstrVal;
+        break;
+      case VT_I4:
+        *slot = &holder.lVal;
+        break;
+      case VT_BOOL:
+        *slot = &holder.boolVal;
+        break;
+      case VT_DISPATCH:
+        *slot = &holder.pdispVal;
+        break;
+      default:
+        *slot = &holder.punkVal;
+        break;
     }
     return S_OK;
   }
@@ -251,43 +264,41 @@ HRESULT DispatchArguments::Out(std::size_t index, VARIANT** slot) {
   return hr;
 }
 
+// Each typed retval goes through a VARIANT that owns it, so that a failed call or a caller that
+// wants no result releases it in one place.
 void DispatchArguments::Retval(HRESULT hr, BSTR value) {
-  if (FAILED(hr) || result_ == nullptr) {
-    SysFreeString(value);
-    return;
-  }
-  result_->vt = VT_BSTR;
-  result_->bstrVal = value;
+  VARIANT v{};
+  v.vt = VT_BSTR;
+  v.bstrVal = value;
+  Retval(hr, &v);
 }
 
 void DispatchArguments::Retval(HRESULT hr, LONG value) {
-  if (FAILED(hr) || result_ == nullptr) return;
-  result_->vt = VT_I4;
-  result_->lVal = value;
+  VARIANT v{};
+  v.vt = VT_I4;
+  v.lVal = value;
+  Retval(hr, &v);
 }
 
 void DispatchArguments::Retval(HRESULT hr, VARIANT_BOOL value) {
-  if (FAILED(hr) || result_ == nullptr) return;
-  result_->vt = VT_BOOL;
-  result_->boolVal = value;
+  VARIANT v{};
+  v.vt = VT_BOOL;
+  v.boolVal = value;
+  Retval(hr, &v);
 }
 
 void DispatchArguments::Retval(HRESULT hr, IDispatch* value) {
-  if (FAILED(hr) || result_ == nullptr) {
-    if (value != nullptr) value->Release();
-    return;
-  }
-  result_->vt = VT_DISPATCH;
-  result_->pdispVal = value;
+  VARIANT v{};
+  v.vt = VT_DISPATCH;
+  v.pdispVal = value;
+  Retval(hr, &v);
 }
 
 void DispatchArguments::Retval(HRESULT hr, IUnknown* value) {
-  if (FAILED(hr) || result_ == nullptr) {
-    if (value != nullptr) value->Release();
-    return;
-  }
-  result_->vt = VT_UNKNOWN;
-  result_->punkVal = value;
+  VARIANT v{};
+  v.vt = VT_UNKNOWN;
+  v.punkVal = value;
+  Retval(hr, &v);
 }
 
 void DispatchArguments::Retval(HRESULT hr, VARIANT* value) {
@@ -329,7 +340,8 @@ HRESULT DispatchGetTypeInfo(UINT /*index*/, ITypeInfo** info) {
   return DISP_E_BADINDEX;
 }
 
-const MemberInfo* FindMember(const DispatchTable& table, std::u16string_view name, MemberKind kind) {
+const MemberInfo* FindMember(const DispatchTable& table, std::u16string_view name,
+                             MemberKind kind) {
   for (const MemberInfo& member : table.members) {
     if (member.kind == kind && EqualsIgnoringAsciiCase(member.name, name)) return &member;
   }
@@ -356,10 +368,12 @@ HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID iid, LPOLESTR* 
     // A get and a put share the name; their parameters are looked up together.
     const std::u16string_view param = View(names[i]);
     for (const MemberInfo& member : table.members) {
-      if (member.dispid != found->dispid || !EqualsIgnoringAsciiCase(member.name, found->name)) continue;
+      if (member.dispid != found->dispid || !EqualsIgnoringAsciiCase(member.name, found->name))
+        continue;
       const std::size_t n = ArgumentParams(member);
       for (std::size_t p = 0; p < n && dispids[i] == DISPID_UNKNOWN; ++p) {
-        if (EqualsIgnoringAsciiCase(member.params[p].name, param)) dispids[i] = static_cast<DISPID>(p);
+        if (EqualsIgnoringAsciiCase(member.params[p].name, param))
+          dispids[i] = static_cast<DISPID>(p);
       }
     }
     if (dispids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;

@@ -170,7 +170,8 @@ class DispatchImpl : public Interface {
   }
   HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT nameCount, LCID /*locale*/,
                         DISPID* dispids) override {
-    return DispatchGetIDsOfNames(DispatchTraits<Interface>::Table(), iid, names, nameCount, dispids);
+    return DispatchGetIDsOfNames(DispatchTraits<Interface>::Table(), iid, names, nameCount,
+                                 dispids);
   }
   HRESULT Invoke(DISPID dispid, REFIID iid, LCID /*locale*/, WORD flags, DISPPARAMS* params,
                  VARIANT* result, EXCEPINFO* /*exception*/, UINT* argumentError) override {

@@ -17,7 +17,8 @@ HRESULT CopyOut(std::u16string_view text, BSTR* out) {
 }  // namespace
 
 HRESULT CTestWidget::Create(ITestWidget** widget) {
-  return object::CreateInstance<CTestWidget>(nullptr, ITestWidget::kIid, reinterpret_cast<void**>(widget));
+  return object::CreateInstance<CTestWidget>(nullptr, ITestWidget::kIid,
+                                             reinterpret_cast<void**>(widget));
 }
 
 std::span<const object::InterfaceEntry> CTestWidget::InterfaceMap() {
@@ -78,7 +79,8 @@ HRESULT CTestWidget::Join(BSTR bstrFirst, BSTR bstrSecond, BSTR* pbstrJoined) {
 
 HRESULT CTestWidget::Divide(LONG lDividend, LONG lDivisor, LONG* plRemainder, LONG* plQuotient) {
   if (plRemainder == nullptr || plQuotient == nullptr) return E_POINTER;
-  if (lDivisor == 0 || (lDividend == std::numeric_limits<LONG>::min() && lDivisor == -1)) return E_INVALIDARG;
+  if (lDivisor == 0 || (lDividend == std::numeric_limits<LONG>::min() && lDivisor == -1))
+    return E_INVALIDARG;
   *plRemainder = lDividend % lDivisor;
   *plQuotient = lDividend / lDivisor;
   return S_OK;
