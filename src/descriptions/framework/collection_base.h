@@ -1,0 +1,121 @@
+// The base of the system's two collections (descriptions and strings): a pair of templates over
+// the collection's dispatch interface and its item class. The base keeps the entries in the
+// order they were added, serves the three standard members (_NewEnum, Item counted from 1,
+// Count), makes the collection a named framework object, and declares the ten overridable steps
+// that saving and loading the collection call around their work.
+//
+// Entries: each normally holds one item as a dispatch reference, counted once by the entry.
+// Item and the enumerator hand out copies, so a caller owns what it receives and the list never
+// changes through it. The enumerator holds a reference to the collection and reads the live
+// list by position, checking the bounds at every step, so it never reads released storage.
+#pragma once
+
+#include <span>
+
+#include "descriptions/framework/base_object.h"
+#include "descriptions/framework/named_object_impl.h"
+#include "platform/object/dispatch_impl.h"
+#include "platform/object/enum_variant.h"
+#include "platform/object/object_root.h"
+#include "platform/object/variant.h"
+#include "resources/ctxmgr_interfaces.h"
+
+namespace ctxmgr {
+
+template <class Collection, class Item>
+class IQXKVOPropStorageBaseImpl : public object::ObjectRoot,
+                                  public object::DispatchImpl<Collection>,
+                                  public CQXKVOBaseObject,
+                                  public IQXKVONamedObjectImpl<IQXKVOPropStorageBaseImpl<Collection, Item>>,
+                                  public IQXKVOPropStorage {
+ public:
+  using ItemClass = Item;
+
+  // The standard collection members.
+  HRESULT get__NewEnum(IUnknown** ppUnk) override {
+    if (ppUnk == nullptr) return E_POINTER;
+    *ppUnk = nullptr;
+    IEnumVARIANT* enumerator = nullptr;
+    const HRESULT hr =
+        object::CreateVariantEnumerator(this->GetControllingUnknown(), &entries_, &enumerator);
+    if (FAILED(hr)) return hr;
+    *ppUnk = enumerator;
+    return S_OK;
+  }
+
+  HRESULT get_Item(LONG lIndex, VARIANT* pVariant) override {
+    if (pVariant == nullptr) return E_POINTER;
+    if (lIndex <= 0) return E_INVALIDARG;
+    if (static_cast<std::size_t>(lIndex) > entries_.size()) return E_FAIL;
+    VariantInit(pVariant);
+    const HRESULT hr = entries_[static_cast<std::size_t>(lIndex) - 1].CopyTo(pVariant);
+    if (FAILED(hr)) VariantInit(pVariant);
+    return hr;
+  }
+
+  HRESULT get_Count(LONG* plCount) override {
+    if (plCount == nullptr) return E_POINTER;
+    *plCount = static_cast<LONG>(entries_.size());
+    return S_OK;
+  }
+
+  // IQXKVOPropStorage: the state file is not written yet; saving answers E_NOTIMPL.
+  HRESULT IniSave(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/, LONG /*lIndex*/) override {
+    return E_NOTIMPL;
+  }
+
+  // The overridable steps, in their slot order. The first eight do nothing by default; saving
+  // and loading call them and ignore their results.
+  virtual HRESULT OnBeginPersist() { return S_OK; }
+  virtual HRESULT OnEndPersist() { return S_OK; }
+  virtual HRESULT OnBeforeLoadItem(Item* /*item*/) { return S_OK; }
+  virtual HRESULT OnAfterLoadItem(Item* /*item*/) { return S_OK; }
+  virtual HRESULT OnBeforeLoad(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/, LONG /*lIndex*/) {
+    return S_OK;
+  }
+  virtual HRESULT OnBeforeSave(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/, LONG /*lIndex*/) {
+    return S_OK;
+  }
+  virtual HRESULT OnAfterLoad(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/, LONG /*lIndex*/) {
+    return S_OK;
+  }
+  virtual HRESULT OnAfterSave(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/, LONG /*lIndex*/) {
+    return S_OK;
+  }
+  virtual HRESULT GetCollectionName(BSTR* pbstrName) { return this->GetObjectName(pbstrName); }
+  // Appends a copy of `item` (a dispatch reference in it is counted once more); the caller keeps
+  // and clears its own variant.
+  virtual HRESULT AddItem(VARIANT item) {
+    object::UniqueVariant copy;
+    const HRESULT hr = VariantCopy(copy.put(), &item);
+    if (FAILED(hr)) return hr;
+    entries_.push_back(std::move(copy));
+    return S_OK;
+  }
+
+ protected:
+  explicit IQXKVOPropStorageBaseImpl(LONG nameResourceID) : CQXKVOBaseObject(nameResourceID) {}
+  ~IQXKVOPropStorageBaseImpl() override = default;
+
+  // Releases every entry; the collection's FinalRelease and a reload call it.
+  void ClearEntries() { object::VariantList().swap(entries_); }
+
+  std::span<const object::UniqueVariant> Entries() const { return entries_; }
+
+ private:
+  object::VariantList entries_;
+};
+
+template <class Collection, class Item>
+class IQXKVOPropStorageImpl : public IQXKVOPropStorageBaseImpl<Collection, Item> {
+ public:
+  // IQXKVOPropStorage: the state file is not read yet; loading answers E_NOTIMPL.
+  HRESULT IniLoad(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/, LONG /*lIndex*/) override {
+    return E_NOTIMPL;
+  }
+
+ protected:
+  using IQXKVOPropStorageBaseImpl<Collection, Item>::IQXKVOPropStorageBaseImpl;
+};
+
+}  // namespace ctxmgr

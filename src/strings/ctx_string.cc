@@ -1,0 +1,218 @@
+#include "strings/ctx_string.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+#include "foundation/registry_access.h"
+#include "platform/object/bstr.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/unique_key.h"
+#include "platform/text/utf.h"
+#include "strings/stored_text.h"
+
+namespace ctxmgr {
+namespace {
+
+std::u16string_view View(BSTR text) { return {text == nullptr ? u"" : text, SysStringLen(text)}; }
+
+HRESULT CopyOut(std::u16string_view text, BSTR* out) {
+  BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (copy == nullptr) return E_OUTOFMEMORY;
+  *out = copy;
+  return S_OK;
+}
+
+HKEY RootOf(LONG value) { return RegRootFromValue(static_cast<std::uint32_t>(value)); }
+
+// A statistic only; relaxed order is enough.
+std::atomic<std::uint64_t> registry_reads{0};
+
+}  // namespace
+
+CQXKVOCtxString::CQXKVOCtxString() : CQXKVOBaseObject(kNameResourceID) {}
+
+std::span<const object::InterfaceEntry> CQXKVOCtxString::InterfaceMap() {
+  using Self = CQXKVOCtxString;
+  static constexpr object::InterfaceEntry kMap[] = {
+      object::InterfaceOf<Self, DIQXKVOCtxString, object::DispatchImpl<DIQXKVOCtxString>>(),
+      object::InterfaceOf<Self, IDispatch, object::DispatchImpl<DIQXKVOCtxString>>(),
+      object::InterfaceOf<Self, ISupportErrorInfo>(),
+      object::InterfaceOf<Self, IQXKVOPropStorage>(),
+      object::InterfaceOf<Self, IQXKVONamedObject>(),
+  };
+  return kMap;
+}
+
+HRESULT CQXKVOCtxString::FinalConstruct() {
+  LoadNameFromResource();
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::get_Name(BSTR* pbstrName) { return GetObjectName(pbstrName); }
+HRESULT CQXKVOCtxString::put_Name(BSTR bstrName) { return SetObjectName(bstrName); }
+
+HRESULT CQXKVOCtxString::get_ID(LONG* plID) {
+  if (plID == nullptr) return E_POINTER;
+  *plID = id_;
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::put_ID(LONG lID) {
+  id_ = lID;
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::get_IsDynamic(LONG* pbIsDynamic) {
+  if (pbIsDynamic == nullptr) return E_POINTER;
+  *pbIsDynamic = is_dynamic_;
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::put_IsDynamic(LONG bIsDynamic) {
+  is_dynamic_ = bIsDynamic;
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::get_RegRoot(LONG* phRegRoot) {
+  if (phRegRoot == nullptr) return E_POINTER;
+  *phRegRoot = reg_root_;
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::put_RegRoot(LONG hRegRoot) {
+  if (hRegRoot != reg_root_) value_.clear();
+  reg_root_ = hRegRoot;
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::get_RegPath(BSTR* pbstrRegPath) {
+  if (pbstrRegPath == nullptr) return E_POINTER;
+  return CopyOut(reg_path_, pbstrRegPath);
+}
+
+HRESULT CQXKVOCtxString::put_RegPath(BSTR bstrRegPath) {
+  if (View(bstrRegPath) != reg_path_) {
+    value_.clear();
+    reg_path_ = View(bstrRegPath);
+  }
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::get_RegKeyName(BSTR* pbstrRegKeyName) {
+  if (pbstrRegKeyName == nullptr) return E_POINTER;
+  return CopyOut(reg_key_name_, pbstrRegKeyName);
+}
+
+HRESULT CQXKVOCtxString::put_RegKeyName(BSTR bstrRegKeyName) {
+  if (View(bstrRegKeyName) != reg_key_name_) {
+    value_.clear();
+    reg_key_name_ = View(bstrRegKeyName);
+  }
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::get_Value(BSTR* pbstrValue) {
+  if (pbstrValue == nullptr) return E_POINTER;
+  const HRESULT hr = ReadValue();
+  if (FAILED(hr)) return hr;
+  return CopyOut(value_, pbstrValue);
+}
+
+HRESULT CQXKVOCtxString::put_Value(BSTR bstrValue) { return WriteValue(View(bstrValue)); }
+
+HRESULT CQXKVOCtxString::ReadValue() {
+  if (is_dynamic_ == 0 && !value_.empty()) return S_OK;
+  if (reg_root_ == 0) return is_dynamic_ != 0 ? E_FAIL : S_OK;
+  return ReadFromRegistry();
+}
+
+std::uint64_t CQXKVOCtxString::RegistryReads() {
+  return registry_reads.load(std::memory_order_relaxed);
+}
+
+HRESULT CQXKVOCtxString::ReadFromRegistry() {
+  registry_reads.fetch_add(1, std::memory_order_relaxed);
+  registry::UniqueKey key;
+  if (OpenRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  // Room for the longest stored text and its terminator; a longer one is a failed read.
+  std::array<char16_t, kMaxStoredTextLength + 1> buffer{};
+  DWORD type = REG_NONE;
+  DWORD bytes = sizeof(buffer);
+  if (QueryRegValue(key.get(), reg_key_name_.c_str(), nullptr, &type,
+                    reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS) {
+    return value_.empty() ? E_FAIL : S_OK;
+  }
+  // Whatever the value's type, its data is taken as text, up to its first NUL.
+  std::u16string_view text(buffer.data(), std::min<std::size_t>(bytes / sizeof(char16_t),
+                                                                buffer.size()));
+  ApplyStoredText(text.substr(0, text.find(u'\0')));
+  return S_OK;
+}
+
+void CQXKVOCtxString::ApplyStoredText(std::u16string_view text) {
+  StoredText stored = ParseStoredText(text, link_depth_ < kMaxLinkDepth);
+  id_ = stored.id;
+  is_dynamic_ = stored.is_dynamic;
+  switch (stored.form) {
+    case StoredTextForm::kEmpty:
+      return;
+    case StoredTextForm::kPlain:
+    case StoredTextForm::kShort:
+    case StoredTextForm::kWritten:
+      value_ = std::move(stored.value);
+      return;
+    case StoredTextForm::kLink:
+      break;
+  }
+  // The string moves to the link's target for good; the cached value stays until read there.
+  ++link_depth_;
+  if (stored.link_root != 0) reg_root_ = static_cast<LONG>(stored.link_root);
+  reg_path_ = std::move(stored.link_path);
+  reg_key_name_ = std::move(stored.link_value_name);
+  if (FAILED(ReadValue())) {
+    if (!stored.link_default.empty()) {
+      WriteValue(stored.link_default);  // a failure leaves the target as it was
+    } else {
+      value_.clear();
+    }
+  }
+  --link_depth_;
+}
+
+HRESULT CQXKVOCtxString::WriteValue(std::u16string_view value) {
+  if (id_ < 0) return E_FAIL;
+  if (reg_root_ == 0) {
+    value_ = value;
+    return S_OK;
+  }
+  const std::optional<std::string> written = ComposeWrittenForm(id_, is_dynamic_, value);
+  if (!written) return E_INVALIDARG;
+  registry::UniqueKey key;
+  if (CreateRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                   nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  value_ = value;
+  const std::u16string data = text::Utf8ToUtf16(*written);
+  const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(char16_t));
+  if (SetRegValue(key.get(), reg_key_name_.c_str(), 0, REG_SZ,
+                  reinterpret_cast<const BYTE*>(data.c_str()), bytes) != ERROR_SUCCESS) {
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CQXKVOCtxString::IniSave(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/,
+                                 LONG /*lIndex*/) {
+  return E_NOTIMPL;
+}
+
+HRESULT CQXKVOCtxString::IniLoad(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/,
+                                 LONG /*lIndex*/) {
+  return E_NOTIMPL;
+}
+
+}  // namespace ctxmgr
