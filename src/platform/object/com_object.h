@@ -68,7 +68,12 @@ class ComObject final : public T {
   // no memory (E_OUTOFMEMORY).
   template <class... Args>
   static ComObject* Construct(HRESULT* hr, Args&&... args) {
-    auto* object = new (std::nothrow) ComObject(std::forward<Args>(args)...);
+    ComObject* object = nullptr;
+    try {
+      object = new ComObject(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+      // Out of memory in the object or in a member's constructor: nothing escapes the creation.
+    }
     if (object == nullptr) {
       *hr = E_OUTOFMEMORY;
       return nullptr;
@@ -147,7 +152,11 @@ class ComAggObject final : public IUnknown {
 
   template <class... Args>
   static ComAggObject* Construct(HRESULT* hr, IUnknown* outer, Args&&... args) {
-    auto* object = new (std::nothrow) ComAggObject(outer, std::forward<Args>(args)...);
+    ComAggObject* object = nullptr;
+    try {
+      object = new ComAggObject(outer, std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+    }
     if (object == nullptr) {
       *hr = E_OUTOFMEMORY;
       return nullptr;

@@ -238,5 +238,31 @@ TEST_F(ComObjectTest, CreateObjectGivesTheConcreteObjectWithOneReference) {
   EXPECT_FALSE(object);
 }
 
+// Keeps a reference to itself from its FinalRelease: the object would be freed under it.
+class Keeper : public ObjectRoot, public ITestValue {
+ public:
+  static std::span<const InterfaceEntry> InterfaceMap() {
+    static constexpr InterfaceEntry kMap[] = {InterfaceOf<Keeper, ITestValue>()};
+    return kMap;
+  }
+  void FinalRelease() { GetControllingUnknown()->AddRef(); }
+  HRESULT GetValue(LONG* value) override {
+    *value = 0;
+    return S_OK;
+  }
+};
+
+#ifndef NDEBUG
+TEST(ComObjectDeathTest, FinalReleaseThatKeepsAReferenceIsCaughtInDebugBuilds) {
+  EXPECT_DEATH(
+      {
+        ITestValue* value = nullptr;
+        CreateInstance<Keeper>(nullptr, ITestValue::kIid, reinterpret_cast<void**>(&value));
+        value->Release();
+      },
+      "FinalRelease kept or dropped a reference");
+}
+#endif
+
 }  // namespace
 }  // namespace ctxmgr::object
