@@ -24,8 +24,7 @@ class CallScopeTest : public registry::TemporaryStore {
  protected:
   void SetUp() override {
     TemporaryStore::SetUp();
-    SetString(Create((u"Software\\Classes\\CLSID\\" + object::GuidToString(kManagerClass) + u"\\ProgID").c_str()).get(),
-              nullptr, u"QXKVO.CtxMgr.1");
+    testing::RegisterProgId(kManagerClass, u"QXKVO.CtxMgr.1");
   }
 };
 

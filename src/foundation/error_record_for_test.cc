@@ -4,6 +4,8 @@
 #include "platform/object/bstr.h"
 #include "platform/object/com_ptr.h"
 #include "platform/object/error_info.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/unique_key.h"
 
 namespace ctxmgr::testing {
 namespace {
@@ -28,6 +30,15 @@ std::optional<RecordFields> TakeRecord() {
   fields.help_file = Text(&IErrorInfo::GetHelpFile, record.Get());
   record->GetHelpContext(&fields.help_context);
   return fields;
+}
+
+void RegisterProgId(const CLSID& clsid, const char16_t* prog_id) {
+  const std::u16string path = u"CLSID\\" + object::GuidToString(clsid) + u"\\ProgID";
+  registry::UniqueKey key;
+  RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+  const std::u16string text(prog_id);
+  RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
 }
 
 void PublishPreviousRecord() { PublishErrorInfo(kPreviousIid, u"previous", u"previous record", nullptr, 0); }

@@ -1,5 +1,5 @@
-// Test helper: the thread's current error record, taken and read into plain values, and a
-// previous record to tell "left untouched" from "replaced".
+// Test helpers: the thread's current error record, taken and read into plain values; a previous
+// record to tell "left untouched" from "replaced"; a class registration that gives a ProgID.
 #pragma once
 
 #include <optional>
@@ -19,6 +19,9 @@ struct RecordFields {
 
 // Takes the thread's current record (clearing it); nullopt when there is none.
 std::optional<RecordFields> TakeRecord();
+
+// Writes the registration entry HKCR\CLSID\{clsid}\ProgID = `prog_id` into the current store.
+void RegisterProgId(const CLSID& clsid, const char16_t* prog_id);
 
 // Publishes a recognisable record as "the previous one".
 void PublishPreviousRecord();

@@ -24,8 +24,7 @@ class ErrorReportTest : public registry::TemporaryStore {
  protected:
   void SetUp() override {
     TemporaryStore::SetUp();
-    SetString(Create((u"Software\\Classes\\CLSID\\" + object::GuidToString(kRegisteredClass) + u"\\ProgID").c_str()).get(),
-              nullptr, u"QXKVO.CtxMgr.1");
+    testing::RegisterProgId(kRegisteredClass, u"QXKVO.CtxMgr.1");
   }
 };
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/object/snapshot_enumerator.h"
+#include "platform/object/item_enumerator.h"
 #include "platform/object/variant.h"
 
 namespace ctxmgr::object {
@@ -42,8 +42,8 @@ struct PointTraits {
   }
 };
 
-using ConnectionEnumerator = SnapshotEnumerator<IEnumConnections, ConnectionTraits>;
-using PointEnumerator = SnapshotEnumerator<IEnumConnectionPoints, PointTraits>;
+using ConnectionEnumerator = ItemEnumerator<IEnumConnections, ConnectionTraits, std::vector<Connection>>;
+using PointEnumerator = ItemEnumerator<IEnumConnectionPoints, PointTraits, std::vector<IConnectionPoint*>>;
 
 }  // namespace
 
