@@ -28,7 +28,7 @@ constexpr HRESULT MAKE_HRESULT(DWORD severity, DWORD facility, DWORD code) {
 }
 
 // A system error code as a result: 0 stays S_OK, a value that already is a failure result
-// passes unchanged, anything else lands in the Win32 facility.
+// passes unchanged, anything else lands in FACILITY_WIN32.
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
   return static_cast<HRESULT>(error) <= 0 ? static_cast<HRESULT>(error)
                                            : MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, error);

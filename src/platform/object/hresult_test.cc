@@ -33,7 +33,7 @@ TEST(HresultTest, TakesCodesApart) {
   }
 }
 
-TEST(HresultTest, Win32CodesMapIntoTheirFacility) {
+TEST(HresultTest, SystemErrorCodesMapIntoTheirFacility) {
   EXPECT_EQ(HRESULT_FROM_WIN32(0), S_OK);
   EXPECT_EQ(HRESULT_FROM_WIN32(87), E_INVALIDARG);  // ERROR_INVALID_PARAMETER
   EXPECT_EQ(HRESULT_FROM_WIN32(14), E_OUTOFMEMORY);  // ERROR_OUTOFMEMORY

@@ -12,7 +12,7 @@ struct Message {
 
 constexpr DWORD Code(HRESULT hr) { return static_cast<DWORD>(hr); }
 
-// System error codes (the Win32 facility's codes).
+// System error codes (the codes of FACILITY_WIN32 results).
 constexpr Message kSystemErrors[] = {
     {0, u"The operation completed successfully."},
     {1, u"Incorrect function."},

@@ -1,5 +1,5 @@
 // The system message table: the standard text of each standard result code, as error
-// descriptions quote it. Texts carry no line ending. A result of the Win32 facility finds the
+// descriptions quote it. Texts carry no line ending. A FACILITY_WIN32 result finds the
 // text of its system error code.
 #pragma once
 

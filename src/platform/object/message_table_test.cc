@@ -17,7 +17,7 @@ TEST(MessageTableTest, StandardCodesHaveTheirTextsAndOthersNone) {
       {static_cast<DWORD>(E_NOTIMPL), u"Not implemented"},
       {static_cast<DWORD>(E_POINTER), u"Invalid pointer"},
       {static_cast<DWORD>(E_NOINTERFACE), u"No such interface supported"},
-      // Win32-facility results find the text of their system error code.
+      // FACILITY_WIN32 results find the text of their system error code.
       {static_cast<DWORD>(E_INVALIDARG), u"The parameter is incorrect."},
       {static_cast<DWORD>(E_OUTOFMEMORY), u"Not enough memory resources are available to complete this operation."},
       {static_cast<DWORD>(HRESULT_FROM_WIN32(2)), u"The system cannot find the file specified."},
