@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/name_fold.h"
@@ -16,6 +18,8 @@ namespace ctxmgr::registry {
 namespace {
 
 constexpr int kBusyTimeoutMilliseconds = 5000;
+constexpr std::size_t kMaxCachedChildren = 4096;
+constexpr int kSetUpAttempts = 40;
 constexpr const char* kReadTuning = "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -32768";
 
 // Connections inherited over fork: SQLite forbids using or closing them in the child, so they
@@ -106,17 +110,31 @@ void Database::OpenFile(bool readOnly) {
       }
       return;
     }
-    Execute("PRAGMA journal_mode = WAL");
     // Durable against a crash of the process; a power loss may take the last commits back.
     Execute("PRAGMA synchronous = NORMAL");
     // Keep the -wal and -shm files when the last connection closes: a reader who may not
     // create them can then still open the store in WAL mode.
     int persist = 1;
     sqlite3_file_control(connection_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    MigrateSchema(*this);
+    SetUpWritable();
   } catch (...) {
     Close();
     throw;
+  }
+}
+
+// Two processes may meet on a new store: switching it to WAL needs the file to itself, and
+// SQLite reports that as busy without waiting, so the setup is retried within a bound.
+void Database::SetUpWritable() {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Execute("PRAGMA journal_mode = WAL");
+      MigrateSchema(*this);
+      return;
+    } catch (const StoreError& error) {
+      if (error.status != ERROR_BUSY || attempt == kSetUpAttempts) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
   }
 }
 
@@ -140,12 +158,14 @@ void Database::Abandon() {
   connection_ = nullptr;
   statements_.clear();
   roots_.clear();
+  DropCache();
 }
 
 void Database::Close() {
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   statements_.clear();
   roots_.clear();
+  DropCache();
   if (connection_ != nullptr) sqlite3_close_v2(connection_);
   connection_ = nullptr;
 }
@@ -176,6 +196,34 @@ std::int64_t Database::RootId(std::u16string_view rootName) {
   const std::int64_t id = find.Int(0);
   roots_.emplace(name, id);
   return id;
+}
+
+void Database::StartReadCache() {
+  Statement version = Prepare("PRAGMA data_version");
+  const std::int64_t now = version.Step() ? version.Int(0) : -1;
+  if (now != cacheVersion_ || now < 0) {
+    children_.clear();
+    cacheVersion_ = now;
+  }
+  cacheUsable_ = now >= 0;
+}
+
+void Database::DropCache() {
+  children_.clear();
+  cacheVersion_ = -1;
+  cacheUsable_ = false;
+}
+
+const std::int64_t* Database::CachedChild(const std::string& lookup) const {
+  if (!cacheUsable_) return nullptr;
+  const auto found = children_.find(lookup);
+  return found == children_.end() ? nullptr : &found->second;
+}
+
+void Database::RememberChild(const std::string& lookup, std::int64_t id) {
+  if (!cacheUsable_) return;
+  if (children_.size() >= kMaxCachedChildren) children_.clear();
+  children_.emplace(lookup, id);
 }
 
 }  // namespace ctxmgr::registry

@@ -54,9 +54,24 @@ class Database {
   // The id of the top key row named `rootName` (HKEY_LOCAL_MACHINE, ...).
   std::int64_t RootId(std::u16string_view rootName);
 
+  // Child lookups remembered while the store is unchanged. The cache is usable only inside a
+  // read transaction, after StartReadCache() compared the store's data version with the one the
+  // entries were taken at (any commit by another connection changes it); a write transaction of
+  // this connection ends with DropCache(), since its own commits leave the version as it was.
+  //
+  //   unusable --StartReadCache (version same)--> usable, entries kept
+  //   unusable --StartReadCache (version moved)--> usable, entries dropped
+  //   usable --EndReadCache--> unusable;  any --DropCache--> unusable, entries dropped
+  void StartReadCache();
+  void EndReadCache() { cacheUsable_ = false; }
+  void DropCache();
+  const std::int64_t* CachedChild(const std::string& lookup) const;
+  void RememberChild(const std::string& lookup, std::int64_t id);
+
  private:
   void Connect();
   void OpenFile(bool readOnly);
+  void SetUpWritable();
   void OpenStandIn();
   void Abandon();
   void Close();
@@ -70,6 +85,9 @@ class Database {
   bool standingIn_ = false;
   std::unordered_map<const char*, sqlite3_stmt*> statements_;
   std::unordered_map<std::u16string, std::int64_t> roots_;
+  std::unordered_map<std::string, std::int64_t> children_;
+  std::int64_t cacheVersion_ = -1;
+  bool cacheUsable_ = false;
 };
 
 }  // namespace ctxmgr::registry

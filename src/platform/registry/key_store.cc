@@ -72,9 +72,14 @@ KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
 
 std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
                                       std::u16string_view name) {
+  const std::string folded = FoldedKey(name);
+  std::string lookup(reinterpret_cast<const char*>(&parent), sizeof parent);
+  lookup += folded;
+  if (const std::int64_t* cached = database.CachedChild(lookup)) return *cached;
   Statement find = database.Prepare("SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
-  find.Bind(1, parent).BindBlob(2, FoldedKey(name));
+  find.Bind(1, parent).BindBlob(2, folded);
   if (!find.Step()) return std::nullopt;
+  database.RememberChild(lookup, find.Int(0));
   return find.Int(0);
 }
 

@@ -134,6 +134,43 @@ TEST_F(StoreProcessTest, AWriterKilledMidwayLeavesASoundStoreWithEveryReportedWr
   EXPECT_EQ(missing, 0);
 }
 
+TEST_F(StoreProcessTest, KeysReplacedByAnotherProcessAreFoundAfresh) {
+  const auto readMarker = [] {
+    UniqueKey key;
+    DWORD data = 0, bytes = sizeof data;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Cached\\Leaf", 0, KEY_READ, key.put()) !=
+            ERROR_SUCCESS ||
+        RegQueryValueExW(key.get(), u"marker", nullptr, nullptr, reinterpret_cast<BYTE*>(&data),
+                         &bytes) != ERROR_SUCCESS) {
+      return DWORD{0};
+    }
+    return data;
+  };
+  const auto writeMarker = [](DWORD marker) {
+    UniqueKey key;
+    return RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Cached\\Leaf", 0, nullptr, 0,
+                           KEY_WRITE, nullptr, key.put(), nullptr) == ERROR_SUCCESS &&
+           RegSetValueExW(key.get(), u"marker", 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&marker), sizeof marker) == ERROR_SUCCESS;
+  };
+  ASSERT_TRUE(writeMarker(1));
+  ASSERT_EQ(readMarker(), 1u);  // the path is now known to this process
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool replaced =
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Cached") == ERROR_SUCCESS && writeMarker(2);
+    ::_exit(replaced ? 0 : 1);
+  }
+  ASSERT_EQ(ExitCodeOf(child), 0);
+  EXPECT_EQ(readMarker(), 2u);
+  // And the same within this process.
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Cached"), ERROR_SUCCESS);
+  EXPECT_EQ(readMarker(), 0u);
+  ASSERT_TRUE(writeMarker(3));
+  EXPECT_EQ(readMarker(), 3u);
+}
+
 // Runs `check` in a child that may not write the machine database: as root the child becomes
 // nobody (65534); otherwise the database files are made read-only first, which also stops their
 // owner. The child reports the number of the first failed step through its exit code.

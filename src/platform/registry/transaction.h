@@ -24,7 +24,10 @@ class Transaction {
   void Commit();
 
  private:
+  void End();
+
   Database& database_;
+  const Kind kind_;
   bool open_ = false;
 };
 
