@@ -60,7 +60,7 @@ TEST(BstrTest, UniqueBstrOwnsAndHandsOver) {
   UniqueBstr text = UniqueBstr::FromUtf8("Grüße");
   EXPECT_EQ(text.view(), u"Grüße");
   UniqueBstr moved = std::move(text);
-  EXPECT_TRUE(text.is_null());  // NOLINT: moved-from state is specified
+  EXPECT_TRUE(text.is_null());  // NOLINT: the moved-from state is defined
   EXPECT_EQ(moved.size(), 5u);
 
   BSTR* slot = moved.put();

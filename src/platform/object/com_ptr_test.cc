@@ -26,7 +26,7 @@ TEST(ComPtrTest, CopiesCountAndDestructionReleases) {
     EXPECT_EQ(raw->count(), 3u);
     ComPtr<IDispatch> moved = std::move(second);
     EXPECT_EQ(raw->count(), 3u);
-    EXPECT_FALSE(second);  // NOLINT: moved-from state is specified
+    EXPECT_FALSE(second);  // NOLINT: the moved-from state is defined
     moved = nullptr;
     EXPECT_EQ(raw->count(), 2u);
     ComPtr<IDispatch>& alias = first;

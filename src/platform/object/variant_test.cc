@@ -201,7 +201,7 @@ TEST(VariantTest, ChangeTypeOfObjects) {
 TEST(VariantTest, UniqueVariantHandsOver) {
   UniqueVariant text = UniqueVariant::FromText(u"kept");
   UniqueVariant moved = std::move(text);
-  EXPECT_EQ(text.type(), VT_EMPTY);  // NOLINT: moved-from state is specified
+  EXPECT_EQ(text.type(), VT_EMPTY);  // NOLINT: the moved-from state is defined
   VARIANT raw = moved.release();
   EXPECT_EQ(moved.type(), VT_EMPTY);
   EXPECT_EQ(TextOf(raw), u"kept");
