@@ -12,7 +12,7 @@
 //   }
 //
 // A delegating entry (DelegateTo) answers any interface not matched before it, for a class that
-// hands unknown requests on to another object.
+// hands unknown requests on to another object; it never comes first.
 #pragma once
 
 #include <span>
