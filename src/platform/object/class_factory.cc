@@ -13,6 +13,7 @@ namespace {
 
 class FunctionClassFactory : public object::ObjectRoot, public IClassFactory {
  public:
+  static constexpr bool kCountsModuleLock = false;
   static constexpr bool kAggregatable = false;
   explicit FunctionClassFactory(object::CreateFunction create) : create_(create) {}
 

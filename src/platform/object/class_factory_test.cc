@@ -86,10 +86,18 @@ TEST(ClassFactoryTest, FactoryAggregatesAndLocksTheModule) {
   ASSERT_EQ(CoGetClassObject(kProbeClass, CLSCTX_ALL, nullptr, IClassFactory::kIid,
                              reinterpret_cast<void**>(factory.GetAddressOf())), S_OK);
   const LONG before = ModuleLockCount();
+  // Objects hold the module, a registered class object does not.
+  EXPECT_EQ(inner.Reset(), 0u);
+  EXPECT_EQ(ModuleLockCount(), before - 1);
+  outer.Reset();
+  EXPECT_EQ(ModuleLockCount(), before - 2);
+  ComPtr<IClassFactory> another;
+  ASSERT_EQ(CreateClassFactory(&CreateInstance<Probe<4>>, another.GetAddressOf()), S_OK);
+  EXPECT_EQ(ModuleLockCount(), before - 2);
   ASSERT_EQ(factory->LockServer(TRUE), S_OK);
-  EXPECT_EQ(ModuleLockCount(), before + 1);
+  EXPECT_EQ(ModuleLockCount(), before - 1);
   ASSERT_EQ(factory->LockServer(FALSE), S_OK);
-  EXPECT_EQ(ModuleLockCount(), before);
+  EXPECT_EQ(ModuleLockCount(), before - 2);
   EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
   EXPECT_EQ(CreateClassFactory(nullptr, factory.ReleaseAndGetAddressOf()), E_INVALIDARG);
 }

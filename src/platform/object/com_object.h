@@ -24,7 +24,7 @@
 //    │
 //   delete
 //
-// The module lock count (module_lock.h) counts every live object.
+// The module lock count (module_lock.h) counts every live object (see CountsModuleLock).
 #pragma once
 
 #include <cassert>
@@ -41,6 +41,18 @@ namespace ctxmgr::object {
 
 inline constexpr ULONG kReleaseGuard = 0x40000000;
 
+// Objects count on the module lock unless their class sets kCountsModuleLock false: class
+// objects (the service keeps them registered while it waits for its last object) and the
+// runtime's own error records (a record may stay with a thread for good).
+template <class T>
+constexpr bool CountsModuleLock() {
+  if constexpr (requires { T::kCountsModuleLock; }) {
+    return T::kCountsModuleLock;
+  } else {
+    return true;
+  }
+}
+
 template <class T>
 class ComObject final : public T {
  public:
@@ -49,9 +61,11 @@ class ComObject final : public T {
     ObjectRoot& root = *this;
     void* unused = nullptr;
     root.controlling_ = T::InterfaceMap().front().cast(static_cast<T*>(this), &unused);
-    ModuleLock();
+    if constexpr (CountsModuleLock<T>()) ModuleLock();
   }
-  ~ComObject() override { ModuleUnlock(); }
+  ~ComObject() override {
+    if constexpr (CountsModuleLock<T>()) ModuleUnlock();
+  }
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
     return QueryInterfaceMap(static_cast<T*>(this), T::InterfaceMap(), iid, object);
@@ -128,9 +142,11 @@ class ComAggObject final : public IUnknown {
   template <class... Args>
   explicit ComAggObject(IUnknown* outer, Args&&... args)
       : contained_(outer, std::forward<Args>(args)...) {
-    ModuleLock();
+    if constexpr (CountsModuleLock<T>()) ModuleLock();
   }
-  ~ComAggObject() override { ModuleUnlock(); }
+  ~ComAggObject() override {
+    if constexpr (CountsModuleLock<T>()) ModuleUnlock();
+  }
 
   // IUnknown answers with this non-delegating unknown; every other interface is the inner
   // object's, counted on the outer.

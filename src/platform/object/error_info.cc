@@ -10,6 +10,7 @@ namespace {
 
 class ErrorRecord : public object::ObjectRoot, public ICreateErrorInfo, public IErrorInfo {
  public:
+  static constexpr bool kCountsModuleLock = false;
   static std::span<const object::InterfaceEntry> InterfaceMap() {
     static constexpr object::InterfaceEntry kMap[] = {
         object::InterfaceOf<ErrorRecord, IErrorInfo>(),

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/object/com_ptr.h"
+#include "platform/object/module_lock.h"
 
 namespace ctxmgr {
 namespace {
@@ -80,6 +81,13 @@ TEST(ErrorInfoTest, CurrentRecordIsTakenOnceAndReplacedBySetting) {
 
   EXPECT_EQ(SetErrorInfo(1, nullptr), E_INVALIDARG);
   EXPECT_EQ(GetErrorInfo(0, nullptr), E_INVALIDARG);
+}
+
+TEST(ErrorInfoTest, RecordsDoNotHoldTheModule) {
+  const LONG before = object::ModuleLockCount();
+  ASSERT_EQ(SetErrorInfo(0, MakeRecord(u"kept").Get()), S_OK);
+  EXPECT_EQ(object::ModuleLockCount(), before);
+  ASSERT_EQ(SetErrorInfo(0, nullptr), S_OK);
 }
 
 TEST(ErrorInfoTest, EachThreadHasItsOwnRecord) {
