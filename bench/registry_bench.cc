@@ -1,7 +1,8 @@
 // The registry layer's cost over plain SQLite on the same schema and the same store of 100,000
-// keys (HKLM\Software\Mfg\Photoweave\Class<c>\Device<d>, 100 classes of 1,000 devices, each
-// with one REG_SZ value): a value read on an open key, a read that opens the key by its path
-// first, and a value write, each beside the same work done with prepared statements by hand.
+// device contexts (HKLM\Software\Mfg\Photoweave\Class<c>\DeviceInstances\Device<d>, 100 product
+// classes of 1,000 devices, each with one REG_SZ value): a value read on an open key, a read that
+// opens the key by its path first, and a value write, each beside the same work done with
+// prepared statements by hand; and GetContextRegValue, the system's own read of a context value.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "context/context_reg_value.h"
+#include "platform/object/bstr.h"
 #include "platform/registry/name_fold.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
@@ -31,7 +34,11 @@ std::u16string Widen(const std::string& text) { return std::u16string(text.begin
 std::string ClassName(int c) { return "Class" + std::to_string(c); }
 std::string DeviceName(int d) { return "Device" + std::to_string(d); }
 std::u16string DevicePath(int c, int d) {
-  return Widen("Software\\Mfg\\Photoweave\\" + ClassName(c) + "\\" + DeviceName(d));
+  return Widen("Software\\Mfg\\Photoweave\\" + ClassName(c) + "\\DeviceInstances\\" +
+               DeviceName(d));
+}
+std::u16string ContextID(int c, int d) {
+  return Widen("#Mfg#" + ClassName(c) + "#" + DeviceName(d));
 }
 
 void Check(int code, sqlite3* db) {
@@ -124,8 +131,9 @@ Store& TheStore() {
     const std::u16string valueName = u"OSDeviceString";
     for (int c = 0; c < kClasses; ++c) {
       const std::int64_t classId = Insert(insertKey, db, photoweave, ClassName(c));
+      const std::int64_t instancesId = Insert(insertKey, db, classId, "DeviceInstances");
       for (int d = 0; d < kDevicesPerClass; ++d) {
-        const std::int64_t deviceId = Insert(insertKey, db, classId, DeviceName(d));
+        const std::int64_t deviceId = Insert(insertKey, db, instancesId, DeviceName(d));
         const std::u16string text = Widen("usb:" + std::to_string(c) + ":" + std::to_string(d));
         sqlite3_bind_int64(insertValue, 1, deviceId);
         BindUtf16(insertValue, 2, valueName);
@@ -155,7 +163,8 @@ Store& TheStore() {
       }
       s->sampleHandles.push_back(key);
       std::int64_t id = photoweave;
-      for (const std::string& name : {ClassName(c), DeviceName(d)}) {
+      for (const std::string& name :
+           {ClassName(c), std::string("DeviceInstances"), DeviceName(d)}) {
         sqlite3_bind_int64(walk, 1, id);
         BindBlob(walk, 2, FoldedKey(Widen(name)));
         Check(sqlite3_step(walk), db);
@@ -240,7 +249,7 @@ void BM_PlainSqliteWalkRead(benchmark::State& state) {
     sqlite3_reset(root);
     for (const std::u16string& name :
          {std::u16string(u"Software"), std::u16string(u"Mfg"), std::u16string(u"Photoweave"),
-          Widen(ClassName(c)), Widen(DeviceName(d))}) {
+          Widen(ClassName(c)), std::u16string(u"DeviceInstances"), Widen(DeviceName(d))}) {
       sqlite3_bind_int64(walk, 1, id);
       BindBlob(walk, 2, FoldedKey(name));
       if (sqlite3_step(walk) != SQLITE_ROW) state.SkipWithError("walk failed");
@@ -260,6 +269,23 @@ void BM_PlainSqliteWalkRead(benchmark::State& state) {
   sqlite3_finalize(read);
 }
 BENCHMARK(BM_PlainSqliteWalkRead);
+
+// The system's read of one context value: compose the path, open, query, close, copy to a BSTR.
+void BM_GetContextRegValue(benchmark::State& state) {
+  Store& store = TheStore();
+  std::vector<object::UniqueBstr> ids;
+  for (const auto& [c, d] : store.sample) ids.push_back(object::UniqueBstr::From(ContextID(c, d)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    BSTR text = nullptr;
+    if (GetContextRegValue(ids[i++ % kSample].get(), QXKVO_RegPathInstanceID, nullptr,
+                           u"OSDeviceString", &text) != S_OK) {
+      state.SkipWithError("GetContextRegValue failed");
+    }
+    SysFreeString(text);
+  }
+}
+BENCHMARK(BM_GetContextRegValue);
 
 void BM_LayerWriteValue(benchmark::State& state) {
   Store& store = TheStore();
