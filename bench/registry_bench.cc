@@ -194,6 +194,18 @@ void BM_LayerReadValue(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerReadValue);
 
+// The plain form of a value query: the value row of key `id`, its data copied out.
+void ReadInto(benchmark::State& state, sqlite3_stmt* read, std::int64_t id,
+              char16_t (&buffer)[64]) {
+  sqlite3_bind_int64(read, 1, id);
+  BindBlob(read, 2, FoldedKey(u"OSDeviceString"));
+  if (sqlite3_step(read) != SQLITE_ROW) state.SkipWithError("read failed");
+  const int bytes = sqlite3_column_bytes(read, 1);
+  std::memcpy(buffer, sqlite3_column_blob(read, 1), static_cast<std::size_t>(bytes));
+  sqlite3_reset(read);
+  benchmark::DoNotOptimize(buffer);
+}
+
 void BM_PlainSqliteReadValue(benchmark::State& state) {
   Store& store = TheStore();
   sqlite3_stmt* read =
@@ -201,13 +213,7 @@ void BM_PlainSqliteReadValue(benchmark::State& state) {
   std::size_t i = 0;
   char16_t buffer[64];
   for (auto _ : state) {
-    sqlite3_bind_int64(read, 1, store.sampleIds[i++ % kSample]);
-    BindBlob(read, 2, FoldedKey(u"OSDeviceString"));
-    if (sqlite3_step(read) != SQLITE_ROW) state.SkipWithError("read failed");
-    const int bytes = sqlite3_column_bytes(read, 1);
-    std::memcpy(buffer, sqlite3_column_blob(read, 1), static_cast<std::size_t>(bytes));
-    sqlite3_reset(read);
-    benchmark::DoNotOptimize(buffer);
+    ReadInto(state, read, store.sampleIds[i++ % kSample], buffer);
   }
   sqlite3_finalize(read);
 }
@@ -256,13 +262,7 @@ void BM_PlainSqliteWalkRead(benchmark::State& state) {
       id = sqlite3_column_int64(walk, 0);
       sqlite3_reset(walk);
     }
-    sqlite3_bind_int64(read, 1, id);
-    BindBlob(read, 2, FoldedKey(u"OSDeviceString"));
-    if (sqlite3_step(read) != SQLITE_ROW) state.SkipWithError("read failed");
-    const int bytes = sqlite3_column_bytes(read, 1);
-    std::memcpy(buffer, sqlite3_column_blob(read, 1), static_cast<std::size_t>(bytes));
-    sqlite3_reset(read);
-    benchmark::DoNotOptimize(buffer);
+    ReadInto(state, read, id, buffer);
   }
   sqlite3_finalize(root);
   sqlite3_finalize(walk);
