@@ -1,6 +1,5 @@
 #include "strings/ctx_string.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -137,18 +136,23 @@ HRESULT CQXKVOCtxString::ReadFromRegistry() {
   if (OpenRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
     return E_FAIL;
   }
-  // Room for the longest stored text and its terminator; a longer one is a failed read.
-  std::array<char16_t, kMaxStoredTextLength + 1> buffer{};
+  // Room for the longest stored text and its terminator; a longer one is a failed read. One more
+  // zero unit that the query never writes ends any data, terminated or not.
+  std::array<char16_t, kMaxStoredTextLength + 2> buffer{};
   DWORD type = REG_NONE;
-  DWORD bytes = sizeof(buffer);
+  DWORD bytes = (kMaxStoredTextLength + 1) * sizeof(char16_t);
   if (QueryRegValue(key.get(), reg_key_name_.c_str(), nullptr, &type,
                     reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS) {
     return value_.empty() ? E_FAIL : S_OK;
   }
-  // Whatever the value's type, its data is taken as text, up to its first NUL.
-  std::u16string_view text(buffer.data(), std::min<std::size_t>(bytes / sizeof(char16_t),
-                                                                buffer.size()));
-  ApplyStoredText(text.substr(0, text.find(u'\0')));
+  // Whatever the value's type, its data is taken as text, up to its first NUL. (The byte count
+  // passed back is not used: the 8-bit form reports 8-bit bytes.) Read in the 8-bit form, the
+  // limit counts the text's 8-bit bytes.
+  const std::u16string_view text(buffer.data());
+  if (UseAnsiRegistry() && text::Utf16ToUtf8(text).size() > kMaxStoredTextLength) {
+    return value_.empty() ? E_FAIL : S_OK;
+  }
+  ApplyStoredText(text);
   return S_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/decimal_text.h"
+#include "foundation/registry_access.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_ptr.h"
 #include "strings/strings_fixture_for_test.h"
@@ -146,7 +147,20 @@ TEST_F(CtxStringTest, AValueTheReaderCouldNotTakeBackIsRefusedAndNothingChanges)
   EXPECT_FALSE(KeyExists(kHkcu, u"New\\Key"));
 }
 
-TEST_F(CtxStringTest, ReadsEachStoredTextForm) {
+DWORD EightBitPlatform() { return 4; }  // version 4.0: the 8-bit registry forms
+
+// Each case runs with the wide forms and with the 8-bit forms of the registry calls.
+class StoredTextFormTest : public CtxStringTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) foundation::SetPlatformVersionSource(EightBitPlatform);
+  }
+  void TearDown() override { foundation::SetPlatformVersionSource(nullptr); }
+};
+
+TEST_P(StoredTextFormTest, ReadsEachStoredTextForm) {
+  ASSERT_EQ(UseAnsiRegistry(), GetParam());
+  const bool eightBit = GetParam();
   struct Case {
     const char* what;
     std::u16string stored;  // null-free text stored as REG_SZ at HKCU\P, N
@@ -160,10 +174,14 @@ TEST_F(CtxStringTest, ReadsEachStoredTextForm) {
       {"short", u"7,hello", S_OK, u"hello", 7, 1},
       {"written, static", u"7,0,hello", S_OK, u"hello", 7, 0},
       {"written, dynamic", u"7,1,hello", S_OK, u"hello", 7, 1},
+      {"written, multi-byte", u"7,1,\u00e9t\u00e9", S_OK, u"\u00e9t\u00e9", 7, 1},
       {"comma in the value", u"7,1,a,b", S_OK, u"a", 7, 1},
       {"empty", u"", S_OK, u"", 0, 1},
       {"longest read", std::u16string(255, u'z'), S_OK, std::u16string(255, u'z'), 0, 1},
       {"too long to read", std::u16string(256, u'z'), E_FAIL, u"", 0, 0},
+      // 128 characters, 256 bytes of 8-bit text: too long only where the text is 8-bit.
+      {"two-byte characters", std::u16string(128, u'\u00e9'), eightBit ? E_FAIL : S_OK,
+       eightBit ? u"" : std::u16string(128, u'\u00e9'), 0, eightBit ? 0 : 1},
   };
   for (const auto& c : cases) {
     SetText(kHkcu, u"P", u"N", c.stored);
@@ -176,6 +194,23 @@ TEST_F(CtxStringTest, ReadsEachStoredTextForm) {
     EXPECT_EQ(f.is_dynamic, c.is_dynamic) << c.what;
   }
 }
+
+TEST_P(StoredTextFormTest, WhatIsWrittenReadsBack) {
+  for (const std::u16string& value :
+       {std::u16string(u"$My Pictures$"), std::u16string(251, u'w'),
+        std::u16string(125, u'\u00e9'), std::u16string(u"\U0001F600 and more")}) {
+    ComPtr<DIQXKVOCtxString> writer = StringAt(kHkcu, u"P", u"W");
+    writer->put_ID(2);
+    writer->put_IsDynamic(1);
+    ASSERT_EQ(writer->put_Value(Bstr(value).get()), S_OK);
+    std::u16string back;
+    EXPECT_EQ(ReadValue(StringAt(kHkcu, u"P", u"W").Get(), &back), S_OK);
+    EXPECT_EQ(back, value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRegistryForms, StoredTextFormTest, ::testing::Bool(),
+                         [](const auto& form) { return form.param ? "EightBit" : "Wide"; });
 
 TEST_F(CtxStringTest, TakesAnyValueTypeAsTextAndFailsOnAMissingKeyOrValue) {
   SetDword(kHkcu, u"P", u"D", 0x00410042);  // the bytes 42 00 41 00: "BA" as text

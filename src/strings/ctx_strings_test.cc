@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/registry_access.h"
 #include "platform/object/com_object.h"
 #include "platform/object/variant.h"
 #include "strings/ctx_string.h"
@@ -170,6 +171,24 @@ TEST_F(CtxStringsTest, AddFromRegistryAddsEveryStringValueAndSkipsTheRest) {
     EXPECT_EQ(key.view(), names[i]);
     EXPECT_EQ(root, kHklm);
   }
+}
+
+DWORD EightBitPlatform() { return 4; }  // version 4.0: the 8-bit registry forms
+
+TEST_F(CtxStringsTest, AddFromRegistryInTheEightBitFormsCountsNamesInBytes) {
+  SetText(kHklm, u"Ctx\\Strings", u"Caf\u00e9", u"1,0,\u00e9t\u00e9");
+  SetText(kHklm, u"Ctx\\Strings", std::u16string(79, u'n'), u"fits");
+  SetText(kHklm, u"Ctx\\Strings", std::u16string(40, u'\u00e9'), u"80 bytes");  // skipped
+  SetText(kHklm, u"Ctx\\Strings", u"Last", u"last");
+  foundation::SetPlatformVersionSource(EightBitPlatform);
+  ComPtr<DIQXKVOCtxStrings> c = NewCollection();
+  EXPECT_EQ(c->AddFromRegistry(kHklm, Bstr(u"Ctx").get(), TRUE), S_OK);
+  foundation::SetPlatformVersionSource(nullptr);
+  ASSERT_EQ(CountOf(c.Get()), 3);
+  EXPECT_EQ(NameOf(ItemOf(c.Get(), 1).Get()), u"Caf\u00e9");
+  EXPECT_EQ(ValueOf(ItemOf(c.Get(), 1).Get()), u"\u00e9t\u00e9");
+  EXPECT_EQ(NameOf(ItemOf(c.Get(), 2).Get()), std::u16string(79, u'n'));
+  EXPECT_EQ(ValueOf(ItemOf(c.Get(), 3).Get()), u"last");
 }
 
 TEST_F(CtxStringsTest, AddFromRegistryCreatesAMissingStringsKeyAndRefreshesKnownNames) {
