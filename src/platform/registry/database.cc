@@ -209,7 +209,8 @@ void Database::StartReadCache() {
 }
 
 void Database::DropCache() {
-  children_.clear();
+  // clear() walks every bucket even when there is nothing in them; writes call this each time.
+  if (!children_.empty()) children_.clear();
   cacheVersion_ = -1;
   cacheUsable_ = false;
 }
