@@ -12,14 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "fuzz_temporary_home.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"
 #include "platform/object/com_ptr.h"
-#include "platform/registry/store_location.h"
 #include "platform/text/utf.h"
 #include "strings/built_in_names.h"
 #include "strings/ctx_strings.h"
@@ -53,20 +52,8 @@ ComPtr<DIQXKVOCtxStrings> NewCollection() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-expand-XXXXXX").string();
   // The home path goes into expanded texts; its letters and digits never follow a dollar sign.
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  static const std::string temporary = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(temporary, ignored);
-  });
-  setenv("HOME", pattern.c_str(), 1);
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-    unsetenv(name);
-  }
-  setenv("CTXMGR_STATE_DIR", (pattern + "/state").c_str(), 1);
-  registry::UseStateDirectory(pattern + "/state");
+  fuzzing::UseTemporaryHomeAndStore("fuzz-expand");
   return 0;
 }
 

@@ -9,19 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "foundation/registry_access.h"
+#include "fuzz_temporary_home.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"
 #include "platform/object/com_ptr.h"
 #include "platform/registry/registry.h"
-#include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"
+#include "platform/text/utf.h"
 #include "strings/ctx_string.h"
 #include "strings/stored_text.h"
-#include "platform/text/utf.h"
 
 namespace {
 
@@ -42,16 +41,7 @@ DWORD AnsiPlatform() { return 4; }  // version 4.0 asks for the 8-bit forms
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-stored-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  static const std::string temporary = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(temporary, ignored);
-  });
-  setenv("HOME", pattern.c_str(), 1);
-  setenv("CTXMGR_STATE_DIR", (pattern + "/state").c_str(), 1);
-  registry::UseStateDirectory(pattern + "/state");
+  fuzzing::UseTemporaryHomeAndStore("fuzz-stored");
   return 0;
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/shell/temporary_home_for_test.h"
-#include "platform/shell/temporary_store_for_test.h"
+#include "platform/registry/test_store.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr {
@@ -38,14 +38,13 @@ TEST(BuiltInPathText, DoublesDollarSignsAndCutsWithoutSplittingAnything) {
             std::u16string(258, u'p'));
 }
 
-class BuiltInNamesTest : public ::testing::Test {
+class BuiltInNamesTest : public registry::TemporaryStore {
  protected:
   std::u16string Home(std::string_view below) const {
     return text::Utf8ToUtf16(home_.path()) + text::Utf8ToUtf16(below);
   }
 
   shell::TemporaryHome home_;
-  shell::TemporaryStore store_;
 };
 
 TEST_F(BuiltInNamesTest, NamesAndNumbersGiveTheirFoldersCreatedWhenMissing) {

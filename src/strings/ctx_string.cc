@@ -8,19 +8,14 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
+#include "strings/bstr_text.h"
 #include "strings/stored_text.h"
 
 namespace ctxmgr {
 namespace {
 
-std::u16string_view View(BSTR text) { return {text == nullptr ? u"" : text, SysStringLen(text)}; }
-
-HRESULT CopyOut(std::u16string_view text, BSTR* out) {
-  BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  if (copy == nullptr) return E_OUTOFMEMORY;
-  *out = copy;
-  return S_OK;
-}
+using strings::CopyOut;
+using strings::View;
 
 HKEY RootOf(LONG value) { return RegRootFromValue(static_cast<std::uint32_t>(value)); }
 

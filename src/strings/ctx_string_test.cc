@@ -153,9 +153,13 @@ DWORD EightBitPlatform() { return 4; }  // version 4.0: the 8-bit registry forms
 class StoredTextFormTest : public CtxStringTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
+    CtxStringTest::SetUp();
     if (GetParam()) foundation::SetPlatformVersionSource(EightBitPlatform);
   }
-  void TearDown() override { foundation::SetPlatformVersionSource(nullptr); }
+  void TearDown() override {
+    foundation::SetPlatformVersionSource(nullptr);
+    CtxStringTest::TearDown();
+  }
 };
 
 TEST_P(StoredTextFormTest, ReadsEachStoredTextForm) {

@@ -12,14 +12,16 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
+#include "strings/bstr_text.h"
 #include "strings/expand_string.h"
 
 namespace ctxmgr {
 namespace {
 
-constexpr LONG kHkeyCurrentUser = static_cast<LONG>(0x80000001U);
+using strings::CopyOut;
+using strings::View;
 
-std::u16string_view View(BSTR text) { return {text == nullptr ? u"" : text, SysStringLen(text)}; }
+constexpr LONG kHkeyCurrentUser = static_cast<LONG>(0x80000001U);
 
 HRESULT StringOfEntry(const object::UniqueVariant& entry, ComPtr<DIQXKVOCtxString>* string) {
   const VARIANT* v = entry.get();
@@ -62,8 +64,7 @@ void CQXKVOCtxStrings::FinalRelease() {
 
 HRESULT CQXKVOCtxStrings::get_ContextID(BSTR* pbstrContextID) {
   if (pbstrContextID == nullptr) return E_POINTER;
-  *pbstrContextID = SysAllocStringLen(context_id_.data(), static_cast<UINT>(context_id_.size()));
-  return *pbstrContextID == nullptr ? E_OUTOFMEMORY : S_OK;
+  return CopyOut(context_id_, pbstrContextID);
 }
 
 HRESULT CQXKVOCtxStrings::put_ContextID(BSTR bstrContextID) {

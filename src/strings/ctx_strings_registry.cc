@@ -8,6 +8,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
+#include "strings/bstr_text.h"
 #include "strings/ctx_strings.h"
 
 namespace ctxmgr {
@@ -55,7 +56,7 @@ EnumeratedValue EnumerateValue(HKEY key, DWORD index) {
 // whose name did not fit is skipped (its type is not reported).
 HRESULT CQXKVOCtxStrings::AddFromRegistry(LONG hRegRoot, BSTR bstrRegPath, LONG /*bOverwrite*/) {
   CAPITrace scope(scope_names::kCtxStringsAddFromRegistry, GUID_NULL, GUID_NULL);
-  std::u16string path(bstrRegPath == nullptr ? u"" : bstrRegPath, SysStringLen(bstrRegPath));
+  std::u16string path(strings::View(bstrRegPath));
   path += u"\\Strings";
   registry::UniqueKey key;
   if (CreateRegKey(RegRootFromValue(static_cast<std::uint32_t>(hRegRoot)), path.c_str(), 0,

@@ -14,6 +14,7 @@ class ExpandStringTest : public RegistryTest {
  protected:
   // The chain of a device instance: instance → product class → manufacturer "#Mfg".
   void SetUp() override {
+    RegistryTest::SetUp();
     manufacturer_ = NewCollection();
     product_class_ = NewCollection();
     instance_ = NewCollection();

@@ -1,5 +1,6 @@
 // Registry helpers for the tests of this folder: a temporary home and store, and direct reads
-// and writes of values so that a test can arrange stored texts and check what was written.
+// and writes of values under any root, so that a test can arrange stored texts and check what
+// was written.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@
 #include <string>
 
 #include "platform/registry/registry.h"
+#include "platform/registry/test_store.h"
 #include "platform/shell/temporary_home_for_test.h"
-#include "platform/shell/temporary_store_for_test.h"
 
 namespace ctxmgr {
 
@@ -17,7 +18,7 @@ inline constexpr LONG kHkcr = static_cast<LONG>(0x80000000U);
 inline constexpr LONG kHkcu = static_cast<LONG>(0x80000001U);
 inline constexpr LONG kHklm = static_cast<LONG>(0x80000002U);
 
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public registry::TemporaryStore {
  protected:
   // Writes `data` (without a terminator of its own; one is added for string types).
   static void SetValue(LONG root, const std::u16string& path, const std::u16string& name,
@@ -35,7 +36,6 @@ class RegistryTest : public ::testing::Test {
   static bool KeyExists(LONG root, const std::u16string& path);
 
   shell::TemporaryHome home_;
-  shell::TemporaryStore store_;
 };
 
 }  // namespace ctxmgr

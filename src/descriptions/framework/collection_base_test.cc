@@ -16,6 +16,7 @@ using Strings = object::ComObject<CQXKVOCtxStrings>;
 class CollectionBaseTest : public RegistryTest {
  protected:
   void SetUp() override {
+    RegistryTest::SetUp();
     ASSERT_EQ(object::CreateObject<CQXKVOCtxStrings>(&collection_), S_OK);
     for (const char16_t* name : {u"one", u"two", u"three"}) {
       strings_.push_back(AddStatic(collection_.Get(), name, 0, name));

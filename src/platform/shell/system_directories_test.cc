@@ -6,16 +6,16 @@
 #include <string>
 
 #include "platform/registry/registry.h"
+#include "platform/registry/test_store.h"
 #include "platform/registry/unique_key.h"
 #include "platform/shell/csidl.h"
 #include "platform/shell/special_folder.h"
 #include "platform/shell/temporary_home_for_test.h"
-#include "platform/shell/temporary_store_for_test.h"
 
 namespace ctxmgr::shell {
 namespace {
 
-class SystemDirectoriesTest : public ::testing::Test {
+class SystemDirectoriesTest : public registry::TemporaryStore {
  protected:
   void SetSystemRoot(DWORD type, const std::u16string& data) {
     registry::UniqueKey key;
@@ -29,7 +29,6 @@ class SystemDirectoriesTest : public ::testing::Test {
   }
 
   TemporaryHome home_;
-  TemporaryStore store_;
 };
 
 TEST_F(SystemDirectoriesTest, DefaultToTheSystemsOwnTreeWithoutASetting) {
