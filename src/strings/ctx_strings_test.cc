@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/registry_access.h"
 #include "platform/object/com_object.h"
 #include "platform/object/variant.h"
@@ -236,6 +238,38 @@ TEST_F(CtxStringsTest, AManufacturerContextIdAddsTheBuiltInImagesDir) {
     ASSERT_EQ(c->put_ContextID(Bstr(k.id).get()), S_OK);
     EXPECT_EQ(CountOf(c.Get()), k.count);
   }
+}
+
+// Callers on the bus reach Add through IDispatch; an optional value they leave off is absent.
+HRESULT InvokeAdd(DIQXKVOCtxStrings* c, bool withValue, const char16_t* value) {
+  // Positional arguments travel last first.
+  std::vector<object::UniqueVariant> args;
+  args.push_back(object::UniqueVariant::FromI4(TRUE));                       // bOverwrite
+  args.push_back(withValue ? object::UniqueVariant::FromText(value)        // bstrValue
+                           : object::UniqueVariant::Missing());
+  args.push_back(object::UniqueVariant::FromText(u"R"));                   // bstrRegKeyName
+  args.push_back(object::UniqueVariant::FromText(u"K"));                   // bstrRegPath
+  args.push_back(object::UniqueVariant::FromI4(kHklm));                    // hRegRoot
+  args.push_back(object::UniqueVariant::FromI4(1));                        // bIsDynamic
+  args.push_back(object::UniqueVariant::FromI4(6));                        // lID
+  args.push_back(object::UniqueVariant::FromText(u"R"));                   // bstrName
+  std::vector<VARIANT> raw;
+  for (auto& a : args) raw.push_back(*a.get());
+  DISPPARAMS params{raw.data(), nullptr, static_cast<UINT>(raw.size()), 0};
+  object::UniqueVariant result;
+  return c->Invoke(DIQXKVOCtxStrings::kDispidAdd, IID_NULL, 0, DISPATCH_METHOD, &params,
+                   result.put(), nullptr, nullptr);
+}
+
+TEST_F(CtxStringsTest, AddThroughDispatchTellsALeftOffValueFromAnEmptyOne) {
+  SetText(kHklm, u"K", u"R", u"8,1,stored");
+  ComPtr<DIQXKVOCtxStrings> c = NewCollection();
+  ASSERT_EQ(InvokeAdd(c.Get(), false, nullptr), S_OK);  // left off: read from the store
+  EXPECT_EQ(ValueOf(ItemOf(c.Get(), 1).Get()), u"stored");
+  EXPECT_EQ(Text(kHklm, u"K", u"R"), u"8,1,stored");
+  ComPtr<DIQXKVOCtxStrings> d = NewCollection();
+  ASSERT_EQ(InvokeAdd(d.Get(), true, u"given"), S_OK);  // given: written
+  EXPECT_EQ(Text(kHklm, u"K", u"R"), u"6,1,given");
 }
 
 TEST_F(CtxStringsTest, ParentHoldsAnyObjectUntilCleared) {
