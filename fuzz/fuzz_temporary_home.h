@@ -23,7 +23,8 @@ inline void UseTemporaryHomeAndStore(const char* name) {
     std::filesystem::remove_all(temporary, ignored);
   });
   setenv("HOME", temporary.c_str(), 1);
-  for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+  for (const char* variable :
+       {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
     unsetenv(variable);
   }
   setenv("CTXMGR_STATE_DIR", (temporary + "/state").c_str(), 1);

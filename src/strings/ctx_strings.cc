@@ -1,17 +1,11 @@
 #include "strings/ctx_strings.h"
 
-#include <array>
-
 #include "context/context_id.h"
 #include "foundation/call_scope.h"
 #include "foundation/call_scope_names.h"
-#include "foundation/registry_access.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"
 #include "platform/object/variant.h"
-#include "platform/registry/registry.h"
-#include "platform/registry/unique_key.h"
-#include "platform/text/utf.h"
 #include "strings/bstr_text.h"
 #include "strings/expand_string.h"
 
@@ -122,10 +116,8 @@ HRESULT CQXKVOCtxStrings::Add(BSTR bstrName, LONG lID, LONG bIsDynamic, LONG hRe
   if (ppdispCtxString != nullptr) *ppdispCtxString = nullptr;
   ComPtr<DIQXKVOCtxString> string;
   ComPtr<IDispatch> found;
-  HRESULT result = S_FALSE;
-  if (SUCCEEDED(Find(bstrName, lID, found.GetAddressOf())) && SUCCEEDED(found.As(&string))) {
-    result = S_FALSE;
-  } else {
+  HRESULT result = S_FALSE;  // an existing string
+  if (FAILED(Find(bstrName, lID, found.GetAddressOf())) || FAILED(found.As(&string))) {
     const HRESULT created = object::CreateInstance<CQXKVOCtxString>(
         nullptr, DIQXKVOCtxString::kIid, reinterpret_cast<void**>(string.GetAddressOf()));
     if (FAILED(created)) return created;

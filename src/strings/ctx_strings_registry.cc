@@ -1,4 +1,7 @@
 // CQXKVOCtxStrings::AddFromRegistry: every string value of a context's Strings key.
+#include "strings/ctx_strings.h"
+
+#include <algorithm>
 #include <array>
 
 #include "foundation/call_scope.h"
@@ -9,7 +12,6 @@
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
 #include "strings/bstr_text.h"
-#include "strings/ctx_strings.h"
 
 namespace ctxmgr {
 namespace {
@@ -34,7 +36,8 @@ EnumeratedValue EnumerateValue(HKEY key, DWORD index) {
     DWORD dataBytes = data.size();
     value.status = RegEnumValueA(key, index, name.data(), &nameChars, nullptr, &value.type,
                                  data.data(), &dataBytes);
-    value.name = text::Utf8ToUtf16(std::string_view(name.data(), std::min(nameChars, kAnsiNameChars)));
+    value.name =
+        text::Utf8ToUtf16(std::string_view(name.data(), std::min(nameChars, kAnsiNameChars)));
   } else {
     std::array<char16_t, kWideNameChars> name{};
     std::array<char16_t, kDataChars> data{};

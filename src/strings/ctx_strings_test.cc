@@ -7,6 +7,7 @@
 #include "foundation/registry_access.h"
 #include "platform/object/com_object.h"
 #include "platform/object/variant.h"
+#include "platform/text/utf.h"
 #include "strings/ctx_string.h"
 #include "strings/strings_fixture_for_test.h"
 
@@ -67,7 +68,9 @@ TEST_F(CtxStringsTest, FindTellsAnAbsentNameFromAnEmptyOne) {
   for (const auto& k : cases) {
     ComPtr<IDispatch> found;
     const HRESULT hr = c->Find(Bstr(k.name).get(), k.id, found.GetAddressOf());
-    const std::string label = (k.name == nullptr ? std::string("absent") : std::string(k.name, k.name + std::char_traits<char16_t>::length(k.name))) + "/" + std::to_string(k.id);
+    const std::string label =
+        (k.name == nullptr ? std::string("absent") : text::Utf16ToUtf8(k.name)) + "/" +
+        std::to_string(k.id);
     if (k.value == nullptr) {
       EXPECT_EQ(hr, E_FAIL) << label;
       EXPECT_FALSE(found) << label;

@@ -23,11 +23,12 @@
 namespace ctxmgr {
 
 template <class Collection, class Item>
-class IQXKVOPropStorageBaseImpl : public object::ObjectRoot,
-                                  public object::DispatchImpl<Collection>,
-                                  public CQXKVOBaseObject,
-                                  public IQXKVONamedObjectImpl<IQXKVOPropStorageBaseImpl<Collection, Item>>,
-                                  public IQXKVOPropStorage {
+class IQXKVOPropStorageBaseImpl
+    : public object::ObjectRoot,
+      public object::DispatchImpl<Collection>,
+      public CQXKVOBaseObject,
+      public IQXKVONamedObjectImpl<IQXKVOPropStorageBaseImpl<Collection, Item>>,
+      public IQXKVOPropStorage {
  public:
   using ItemClass = Item;
 

@@ -73,7 +73,9 @@ UserDirs ParseUserDirs(std::string_view text, std::string_view home) {
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     std::string name;
     std::string path;
-    if (ParseLine(line, home, &name, &path)) dirs.insert_or_assign(std::move(name), std::move(path));
+    if (ParseLine(line, home, &name, &path)) {
+      dirs.insert_or_assign(std::move(name), std::move(path));
+    }
   }
   return dirs;
 }
