@@ -48,15 +48,36 @@ bool CreateFile(const std::string& path, unsigned mode) {
   return ok;
 }
 
+struct DatabaseMap {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<Database>> byPath;
+};
+
+DatabaseMap& Databases() {
+  static auto* databases = new DatabaseMap();
+  return *databases;
+}
+
 }  // namespace
 
 std::shared_ptr<Database> Database::ForPath(const std::string& path, unsigned fileMode) {
-  static std::mutex mutex;
-  static auto* databases = new std::unordered_map<std::string, std::shared_ptr<Database>>();
-  std::lock_guard lock(mutex);
-  auto& database = (*databases)[path];
+  DatabaseMap& databases = Databases();
+  std::lock_guard lock(databases.mutex);
+  auto& database = databases.byPath[path];
   if (!database) database = std::make_shared<Database>(path, fileMode);
   return database;
+}
+
+void Database::Forget(const std::string& path) {
+  std::shared_ptr<Database> last;
+  {
+    DatabaseMap& databases = Databases();
+    std::lock_guard lock(databases.mutex);
+    const auto found = databases.byPath.find(path);
+    if (found == databases.byPath.end()) return;
+    last = std::move(found->second);
+    databases.byPath.erase(found);
+  }
 }
 
 Database::~Database() {
@@ -97,6 +118,8 @@ void Database::OpenFile(bool readOnly) {
   writable_ = !readOnly;
   standingIn_ = false;
   sqlite3_busy_timeout(connection_, kBusyTimeoutMilliseconds);
+  // A store file is outside input: no SQL of ours may be turned into a schema change by it.
+  sqlite3_db_config(connection_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   try {
     // Reads are the common case and the store is small: map it and cache it, so that a lookup
     // costs no system call once the pages are in.

@@ -34,6 +34,9 @@ class Database {
   // The process's Database for `path`, created on first use. `fileMode` is the mode a new file
   // gets (its -wal and -shm files take the same).
   static std::shared_ptr<Database> ForPath(const std::string& path, unsigned fileMode);
+  // Lets go of the process's Database for `path`: the connection closes once the last handle
+  // into it is closed, and the next use opens the file afresh.
+  static void Forget(const std::string& path);
 
   Database(std::string path, unsigned fileMode) : path_(std::move(path)), fileMode_(fileMode) {}
   ~Database();

@@ -39,8 +39,8 @@ TEST_F(DatabaseTest, AStoreOfANewerSchemaIsLeftUntouched) {
             SQLITE_OK);
   sqlite3_close(db);
   UniqueKey key;
-  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg", 0, nullptr, 0, KEY_WRITE,
-                            nullptr, key.put(), nullptr),
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg", 0, nullptr, 0, KEY_WRITE, nullptr,
+                            key.put(), nullptr),
             ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, key.put()),
             ERROR_ACCESS_DENIED);
@@ -54,11 +54,43 @@ TEST_F(DatabaseTest, ANewStoreIsVersionedAndReadableByEveryone) {
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_READ, nullptr,
                             user.put(), nullptr),
             ERROR_SUCCESS);
-  struct stat machine {}, own {};
+  struct stat machine {
+  }, own{};
   ASSERT_EQ(::stat(MachineDatabase().c_str(), &machine), 0);
   ASSERT_EQ(::stat(UserDatabasePath().c_str(), &own), 0);
   EXPECT_EQ(machine.st_mode & 0777, 0644u);
   EXPECT_EQ(own.st_mode & 0777, 0600u);
+}
+
+std::int64_t ExecuteForNumber(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::int64_t number = -1;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      if (sqlite3_step(statement) == SQLITE_ROW) number = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return number;
+}
+
+TEST_F(DatabaseTest, ADamagedStoreWithALoopInItsTreeNeitherHangsNorLosesTheKeysAbove) {
+  UniqueKey loop = Create(u"Software\\Loop");
+  Create(u"Software\\Loop\\Child");
+  const std::string software =
+      "(SELECT id FROM keys WHERE name = CAST(X'53006F00660074007700610072006500' AS BLOB))";
+  const std::string child =
+      "(SELECT id FROM keys WHERE name = CAST(X'4300680069006C006400' AS BLOB))";
+  // Software becomes a child of its own grandchild.
+  ASSERT_EQ(ExecuteForNumber(MachineDatabase(), "UPDATE keys SET parent = " + child +
+                                                    " WHERE id = " + software + " RETURNING id"),
+            ExecuteForNumber(MachineDatabase(), "SELECT " + software));
+  EXPECT_EQ(RegDeleteTreeW(loop.get(), nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(ExecuteForNumber(MachineDatabase(), "SELECT count(*) FROM keys WHERE id = " + software),
+            1);
 }
 
 TEST_F(DatabaseTest, ThreadsShareTheStoreSafely) {
@@ -75,8 +107,8 @@ TEST_F(DatabaseTest, ThreadsShareTheStoreSafely) {
         const std::u16string name = u"t" + std::u16string(1, u'0' + t) + u"_" +
                                     std::u16string(1, u'a' + i % 26) + std::u16string(i / 26, u'z');
         const DWORD data = static_cast<DWORD>(i);
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Threads", 0, KEY_ALL_ACCESS,
-                          own.put()) != ERROR_SUCCESS ||
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Threads", 0, KEY_ALL_ACCESS, own.put()) !=
+                ERROR_SUCCESS ||
             RegSetValueExW(own.get(), name.c_str(), 0, REG_DWORD,
                            reinterpret_cast<const BYTE*>(&data), 4) != ERROR_SUCCESS) {
           ++failures[t];

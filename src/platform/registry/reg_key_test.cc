@@ -138,6 +138,10 @@ TEST_F(RegKeyTest, DeleteKeyRefusesAKeyWithSubkeysAndTreeDeletesIt) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tree", 0, KEY_READ, gone.put()),
             ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u""), ERROR_ACCESS_DENIED);
+  UniqueKey own = Create(u"Software\\Own");
+  EXPECT_EQ(RegDeleteKeyW(own.get(), u""), ERROR_SUCCESS);  // the handle's own key
+  EXPECT_EQ(RegQueryValueExW(own.get(), u"v", nullptr, nullptr, nullptr, nullptr),
+            ERROR_KEY_DELETED);
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, nullptr), ERROR_INVALID_PARAMETER);
 }
 
