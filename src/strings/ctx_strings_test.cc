@@ -37,6 +37,11 @@ TEST_F(CtxStringsTest, ANewCollectionIsEmpty) {
   ASSERT_EQ(c.As(&named), S_OK);
   ASSERT_EQ(named->GetName(text.put()), S_OK);
   EXPECT_EQ(text.view(), u"ContextStrings");
+  ComPtr<ISupportErrorInfo> errors;
+  ASSERT_EQ(c.As(&errors), S_OK);
+  EXPECT_EQ(errors->InterfaceSupportsErrorInfo(DIQXKVOCtxStrings::kIid), S_OK);
+  EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IQXKVOPropStorage::kIid), S_OK);
+  EXPECT_EQ(errors->InterfaceSupportsErrorInfo(DIQXKVOCtxString::kIid), S_FALSE);
   for (HRESULT hr : {c->get_Count(nullptr), c->get_ContextID(nullptr), c->get_Parent(nullptr),
                      c->get_Item(1, nullptr), c->ExpandString(nullptr, nullptr),
                      c->get__NewEnum(nullptr)}) {
