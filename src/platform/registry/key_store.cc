@@ -167,9 +167,10 @@ void RemoveSubtree(Database& database, std::int64_t id, bool keepTop) {
 
 #undef CTXMGR_SUBTREE
 
-void TouchKey(Database& database, std::int64_t id) {
+bool TouchKey(Database& database, std::int64_t id) {
   Statement touch = database.Prepare("UPDATE keys SET last_write = ?2 WHERE id = ?1");
   touch.Bind(1, id).Bind(2, FileTimeNow()).Run();
+  return sqlite3_changes(database.connection()) > 0;
 }
 
 }  // namespace ctxmgr::registry

@@ -49,6 +49,7 @@ std::optional<KeyRow> SubkeyAt(Database& database, std::int64_t parent, std::uin
 std::vector<KeyRow> Subkeys(Database& database, std::int64_t parent);
 // Removes every key and value below `id`, and `id` itself unless `keepTop`.
 void RemoveSubtree(Database& database, std::int64_t id, bool keepTop);
-void TouchKey(Database& database, std::int64_t id);
+// Sets the key's last-write time to now; false when the key no longer exists.
+bool TouchKey(Database& database, std::int64_t id);
 
 }  // namespace ctxmgr::registry

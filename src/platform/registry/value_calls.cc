@@ -21,9 +21,9 @@ LSTATUS WriteValue(HKEY key, std::u16string_view name, DWORD type, std::string_v
     KeyAccess access = AccessKey(key, KEY_SET_VALUE, false);
     Database& database = *access.key.database;
     Transaction write(database, Transaction::Kind::kWrite);
-    if (!KeyExists(database, access.id)) return ERROR_KEY_DELETED;
+    // The touch also tells whether the key is still there: one statement fewer per write.
+    if (!TouchKey(database, access.id)) return ERROR_KEY_DELETED;
     PutValue(database, access.id, name, type, data);
-    TouchKey(database, access.id);
     write.Commit();
     return ERROR_SUCCESS;
   });
@@ -46,9 +46,8 @@ LSTATUS DeleteValue(HKEY key, std::u16string_view name) {
     KeyAccess access = AccessKey(key, KEY_SET_VALUE, false);
     Database& database = *access.key.database;
     Transaction write(database, Transaction::Kind::kWrite);
-    if (!KeyExists(database, access.id)) return ERROR_KEY_DELETED;
+    if (!TouchKey(database, access.id)) return ERROR_KEY_DELETED;
     if (!EraseValue(database, access.id, name)) return ERROR_FILE_NOT_FOUND;
-    TouchKey(database, access.id);
     write.Commit();
     return ERROR_SUCCESS;
   });
