@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <chrono>
 #include <thread>
 
@@ -16,6 +17,8 @@ constexpr int kBeginAttempts = 6;
 }  // namespace
 
 Transaction::Transaction(Database& database, Kind kind) : database_(database), kind_(kind) {
+  // Transactions do not nest: each call of the layer is one unit, begun and ended here.
+  assert(sqlite3_get_autocommit(database.connection()) != 0);
   if (kind == Kind::kWrite && !database.writable()) Fail(ERROR_ACCESS_DENIED);
   const char* begin = kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN";
   for (int attempt = 1;; ++attempt) {
