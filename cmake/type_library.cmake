@@ -1,0 +1,38 @@
+# The type library generator: from one declarative source (.types) typelib_gen.py writes the C++
+# interfaces, the dispatch tables and the JSON description, so that each folder can declare the
+# type library it owns.
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# ctxmgr_type_library(NAME SOURCE file.types STEM stem [NAMESPACE ns] [INFO_NAMESPACE ns]
+#                     [SOURCES extra.cc...] [DEPS targets...])
+# Generates resources/<stem>_interfaces.h, <stem>_dispatch.h/.cc and <stem>_typelib.json into
+# ${PROJECT_BINARY_DIR}/generated/resources and makes the static library NAME of the tables.
+function(ctxmgr_type_library name)
+  cmake_parse_arguments(ARG "" "SOURCE;STEM;NAMESPACE;INFO_NAMESPACE" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_NAMESPACE)
+    set(ARG_NAMESPACE ctxmgr)
+  endif()
+  if(NOT ARG_INFO_NAMESPACE)
+    set(ARG_INFO_NAMESPACE ctxmgr::resources)
+  endif()
+  set(out ${PROJECT_BINARY_DIR}/generated/resources)
+  set(generated
+    ${out}/${ARG_STEM}_interfaces.h
+    ${out}/${ARG_STEM}_dispatch.h
+    ${out}/${ARG_STEM}_dispatch.cc
+    ${out}/${ARG_STEM}_typelib.json)
+  set(generator ${PROJECT_SOURCE_DIR}/src/resources/typelib_gen.py)
+  get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND Python3::Interpreter ${generator} ${source} --out ${out} --stem ${ARG_STEM}
+            --namespace ${ARG_NAMESPACE} --info-namespace ${ARG_INFO_NAMESPACE}
+    DEPENDS ${generator} ${source}
+    COMMENT "Generating the type library ${ARG_STEM} from ${ARG_SOURCE}"
+    VERBATIM)
+  ctxmgr_library(${name}
+    SOURCES ${out}/${ARG_STEM}_dispatch.cc ${ARG_SOURCES}
+    DEPS ctxmgr_dispatch ${ARG_DEPS})
+  set_property(TARGET ${name} PROPERTY CTXMGR_TYPELIB_JSON ${out}/${ARG_STEM}_typelib.json)
+endfunction()
