@@ -223,45 +223,27 @@ HRESULT DispatchArguments::OutSlot(std::size_t index, VARTYPE type, void** slot)
 }
 
 HRESULT DispatchArguments::Out(std::size_t index, BSTR** slot) {
-  void* p = nullptr;
-  const HRESULT hr = OutSlot(index, VT_BSTR, &p);
-  *slot = static_cast<BSTR*>(p);
-  return hr;
+  return TypedOut(index, VT_BSTR, slot);
 }
 
 HRESULT DispatchArguments::Out(std::size_t index, LONG** slot) {
-  void* p = nullptr;
-  const HRESULT hr = OutSlot(index, VT_I4, &p);
-  *slot = static_cast<LONG*>(p);
-  return hr;
+  return TypedOut(index, VT_I4, slot);
 }
 
 HRESULT DispatchArguments::Out(std::size_t index, VARIANT_BOOL** slot) {
-  void* p = nullptr;
-  const HRESULT hr = OutSlot(index, VT_BOOL, &p);
-  *slot = static_cast<VARIANT_BOOL*>(p);
-  return hr;
+  return TypedOut(index, VT_BOOL, slot);
 }
 
 HRESULT DispatchArguments::Out(std::size_t index, IDispatch*** slot) {
-  void* p = nullptr;
-  const HRESULT hr = OutSlot(index, VT_DISPATCH, &p);
-  *slot = static_cast<IDispatch**>(p);
-  return hr;
+  return TypedOut(index, VT_DISPATCH, slot);
 }
 
 HRESULT DispatchArguments::Out(std::size_t index, IUnknown*** slot) {
-  void* p = nullptr;
-  const HRESULT hr = OutSlot(index, VT_UNKNOWN, &p);
-  *slot = static_cast<IUnknown**>(p);
-  return hr;
+  return TypedOut(index, VT_UNKNOWN, slot);
 }
 
 HRESULT DispatchArguments::Out(std::size_t index, VARIANT** slot) {
-  void* p = nullptr;
-  const HRESULT hr = OutSlot(index, VT_VARIANT, &p);
-  *slot = static_cast<VARIANT*>(p);
-  return hr;
+  return TypedOut(index, VT_VARIANT, slot);
 }
 
 // Each typed retval goes through a VARIANT that owns it, so that a failed call or a caller that

@@ -127,6 +127,13 @@ class DispatchArguments {
   // S_OK when it is missing and optional.
   HRESULT Typed(std::size_t index, VARTYPE type, const VARIANT** value);
   HRESULT OutSlot(std::size_t index, VARTYPE type, void** slot);
+  template <typename T>
+  HRESULT TypedOut(std::size_t index, VARTYPE type, T** slot) {
+    void* p = nullptr;
+    const HRESULT hr = OutSlot(index, type, &p);
+    *slot = static_cast<T*>(p);
+    return hr;
+  }
   HRESULT Fail(std::size_t index, HRESULT hr);
 
   const MemberInfo& member_;
