@@ -10,11 +10,10 @@
 // a dollar sign) and a run never creates directories outside its temporary home. The folder
 // number reader gets the raw input on its own.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_expect.h"
 #include "fuzz_temporary_home.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"
@@ -27,13 +26,7 @@
 namespace {
 
 using namespace ctxmgr;
-
-void Expect(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "expansion invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzzing::Expect;
 
 std::u16string WithoutDigits(std::u16string text) {
   for (char16_t& c : text) {

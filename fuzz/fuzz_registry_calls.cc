@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz_expect.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace ctxmgr;
+using fuzzing::Expect;
 
 // Splits the input into fields at each 0xFF 0xFE pair.
 struct Reader {
@@ -41,13 +42,6 @@ std::u16string AsWide(const std::string& bytes) {
   std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
   // A C string ends at its first NUL, as the calls will read it.
   return wide.substr(0, wide.find(u'\0'));
-}
-
-void Expect(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "registry invariant broken: %s\n", what);
-    std::abort();
-  }
 }
 
 bool Known(LSTATUS status) {

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "fuzz_expect.h"
 #include "platform/registry/database.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
@@ -19,17 +19,11 @@
 namespace {
 
 using namespace ctxmgr;
+using fuzzing::Expect;
 
 std::string& Directory() {
   static std::string directory;
   return directory;
-}
-
-void Expect(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "registry invariant broken: %s\n", what);
-    std::abort();
-  }
 }
 
 bool Documented(LSTATUS status) {

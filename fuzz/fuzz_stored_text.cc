@@ -6,12 +6,11 @@
 //
 // Input: one byte choosing the value type and the registry form, then the value's data.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "foundation/registry_access.h"
+#include "fuzz_expect.h"
 #include "fuzz_temporary_home.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"
@@ -25,16 +24,10 @@
 namespace {
 
 using namespace ctxmgr;
+using fuzzing::Expect;
 
 constexpr LONG kHkcu = static_cast<LONG>(0x80000001U);
 constexpr DWORD kTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_NONE};
-
-void Expect(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "stored text invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 DWORD AnsiPlatform() { return 4; }  // version 4.0 asks for the 8-bit forms
 
