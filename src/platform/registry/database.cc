@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/registry/current_process.h"
 #include "platform/registry/name_fold.h"
 #include "platform/registry/schema.h"
 #include "platform/registry/store_error.h"
@@ -81,21 +82,21 @@ void Database::Forget(const std::string& path) {
 }
 
 Database::~Database() {
-  if (owner_ == ::getpid()) Close();
+  if (owner_ == CurrentProcess()) Close();
 }
 
-std::unique_lock<std::mutex> Database::Lock() {
+std::unique_lock<ConnectionMutex> Database::Lock() {
   std::unique_lock lock(mutex_);
   Connect();
   return lock;
 }
 
 void Database::Connect() {
-  if (connection_ != nullptr && owner_ != ::getpid()) Abandon();
+  if (connection_ != nullptr && owner_ != CurrentProcess()) Abandon();
   // The file may have appeared since: use it from now on.
   if (connection_ != nullptr && standingIn_ && ::access(path_.c_str(), F_OK) == 0) Close();
   if (connection_ != nullptr) return;
-  owner_ = ::getpid();
+  owner_ = CurrentProcess();
   struct stat info {};
   if (::stat(path_.c_str(), &info) == 0) {
     OpenFile(::access(path_.c_str(), W_OK) != 0);
@@ -203,6 +204,25 @@ Statement Database::Prepare(const char* sql) {
     found = statements_.emplace(sql, statement).first;
   }
   return Statement(found->second);
+}
+
+int Database::RunCached(const char* sql) noexcept {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    sqlite3_stmt* statement = nullptr;
+    const int code =
+        sqlite3_prepare_v3(connection_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (code != SQLITE_OK) return code;
+    try {
+      found = statements_.emplace(sql, statement).first;
+    } catch (...) {
+      sqlite3_finalize(statement);
+      return SQLITE_NOMEM;
+    }
+  }
+  const int code = sqlite3_step(found->second);
+  sqlite3_reset(found->second);
+  return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
 void Database::Execute(const char* sql) {

@@ -10,7 +10,8 @@
 //   any --fork--> (none)             a child never uses its parent's connection; the old one is
 //                                    abandoned, not closed, as SQLite requires
 //
-// All use of the connection happens under the database's mutex, held by the Lock() guard.
+// All use of the connection happens under the database's mutex, held by the Lock() guard. The
+// mutex is recursive: a read snapshot (read_snapshot.h) keeps it between the calls it spans.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/registry/connection_mutex.h"
 #include "platform/registry/statement.h"
 
 struct sqlite3;
@@ -29,7 +31,7 @@ struct sqlite3_stmt;
 
 namespace ctxmgr::registry {
 
-class Database {
+class Database : public std::enable_shared_from_this<Database> {
  public:
   // The process's Database for `path`, created on first use. `fileMode` is the mode a new file
   // gets (its -wal and -shm files take the same).
@@ -44,11 +46,18 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Holds the mutex and makes sure a usable connection is there (throws StoreError if not).
-  [[nodiscard]] std::unique_lock<std::mutex> Lock();
+  [[nodiscard]] std::unique_lock<ConnectionMutex> Lock();
+  // One more hold of the mutex for a thread that holds it already, without Lock()'s connection
+  // checks: the connection in use stays the one the holder is using.
+  [[nodiscard]] std::unique_lock<ConnectionMutex> Relock() { return std::unique_lock(mutex_); }
 
   // A cached prepared statement for `sql` (a string literal: cached by its address).
   Statement Prepare(const char* sql);
   void Execute(const char* sql);
+  // Runs a statement without rows and parameters (a string literal, cached as Prepare does) once,
+  // and gives SQLite's code: for transaction control, which is run on every call and costs as much
+  // to compile as to run.
+  int RunCached(const char* sql) noexcept;
 
   bool writable() const { return writable_; }
   const std::string& path() const { return path_; }
@@ -81,7 +90,7 @@ class Database {
 
   const std::string path_;
   const unsigned fileMode_;
-  std::mutex mutex_;
+  ConnectionMutex mutex_;
   sqlite3* connection_ = nullptr;
   pid_t owner_ = 0;
   bool writable_ = false;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/registry/name_fold.h"
+#include "platform/registry/read_snapshot.h"
 #include "platform/registry/schema.h"
 #include "platform/registry/store_error.h"
 #include "platform/registry/store_location.h"
@@ -51,6 +52,7 @@ KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
     access.key.database = root->user ? Database::ForPath(UserDatabasePath(), kUserFileMode)
                                      : Database::ForPath(MachineDatabasePath(), kMachineFileMode);
     access.key.access = KEY_ALL_ACCESS;
+    ReadSnapshot::BeforeCall(*access.key.database);
     access.lock = access.key.database->Lock();
     access.id = access.key.database->RootId(root->topKey);
     if (root->classes) {
@@ -65,6 +67,7 @@ KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
   if ((opened->access & needed) != needed) Fail(ERROR_ACCESS_DENIED);
   access.key = std::move(*opened);
   access.id = access.key.keyId;
+  ReadSnapshot::BeforeCall(*access.key.database);
   access.lock = access.key.database->Lock();
   if (verify && !KeyExists(*access.key.database, access.id)) Fail(ERROR_KEY_DELETED);
   return access;

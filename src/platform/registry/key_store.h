@@ -24,7 +24,7 @@ struct KeyRow {
 // A handle resolved to its key with the key's database locked.
 struct KeyAccess {
   OpenedKey key;
-  std::unique_lock<std::mutex> lock;
+  std::unique_lock<ConnectionMutex> lock;
   std::int64_t id = 0;
 };
 

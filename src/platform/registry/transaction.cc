@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/registry/read_snapshot.h"
 #include "platform/registry/store_error.h"
 
 namespace ctxmgr::registry {
@@ -14,47 +15,70 @@ namespace {
 // Each attempt already waits up to the connection's busy timeout.
 constexpr int kBeginAttempts = 6;
 
-}  // namespace
+constexpr const char* kBeginRead = "BEGIN";
+constexpr const char* kBeginWrite = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
 
-Transaction::Transaction(Database& database, Kind kind) : database_(database), kind_(kind) {
+void Begin(Database& database, const char* begin) {
   // Transactions do not nest: each call of the layer is one unit, begun and ended here.
   assert(sqlite3_get_autocommit(database.connection()) != 0);
-  if (kind == Kind::kWrite && !database.writable()) Fail(ERROR_ACCESS_DENIED);
-  const char* begin = kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN";
   for (int attempt = 1;; ++attempt) {
-    const int code = sqlite3_exec(database.connection(), begin, nullptr, nullptr, nullptr);
-    if (code == SQLITE_OK) break;
+    const int code = database.RunCached(begin);
+    if (code == SQLITE_OK) return;
     if ((code & 0xFF) != SQLITE_BUSY || attempt == kBeginAttempts) Fail(StatusFromSqlite(code));
     std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
   }
-  open_ = true;
-  if (kind == Kind::kWrite) {
-    database.DropCache();
-    return;
-  }
+}
+
+}  // namespace
+
+void BeginReadTransaction(Database& database) {
+  Begin(database, kBeginRead);
   try {
     database.StartReadCache();
   } catch (...) {
-    // No destructor runs for a constructor that throws: end the transaction here.
-    sqlite3_exec(database.connection(), "ROLLBACK", nullptr, nullptr, nullptr);
-    database.EndReadCache();
+    EndReadTransaction(database);
     throw;
   }
 }
 
+void EndReadTransaction(Database& database) noexcept {
+  database.RunCached(kRollback);
+  database.EndReadCache();
+}
+
+Transaction::Transaction(Database& database, Kind kind) : database_(database), kind_(kind) {
+  if (kind == Kind::kRead) {
+    joined_ = ReadSnapshot::JoinRead(database);
+    if (!joined_) {
+      BeginReadTransaction(database);
+      open_ = true;
+    }
+    return;
+  }
+  if (!database.writable()) Fail(ERROR_ACCESS_DENIED);
+  ReadSnapshot::BeforeWrite(database);
+  Begin(database, kBeginWrite);
+  open_ = true;
+  database.DropCache();
+}
+
 Transaction::~Transaction() {
-  if (open_) sqlite3_exec(database_.connection(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (open_) database_.RunCached(kRollback);
   End();
 }
 
 void Transaction::Commit() {
-  const int code = sqlite3_exec(database_.connection(), "COMMIT", nullptr, nullptr, nullptr);
+  if (joined_) return;  // a joined read leaves the transaction to its snapshot
+  const int code = database_.RunCached(kCommit);
   if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
   open_ = false;
   End();
 }
 
 void Transaction::End() {
+  if (joined_) return;
   if (kind_ == Kind::kRead) {
     database_.EndReadCache();
   } else {

@@ -4,6 +4,9 @@
 //
 //   begun --Commit()--> committed
 //     \----destructor--> rolled back (an exception left the operation: nothing of it remains)
+//
+// Inside a ReadSnapshot (read_snapshot.h) on the same database, a read joins the snapshot's
+// read transaction instead of beginning its own, and a write first ends that read transaction.
 #pragma once
 
 #include "platform/registry/database.h"
@@ -29,6 +32,12 @@ class Transaction {
   Database& database_;
   const Kind kind_;
   bool open_ = false;
+  bool joined_ = false;  // a read inside a snapshot: the snapshot ends the transaction
 };
+
+// A read transaction of its own, with the lookup cache usable inside it (the database must be
+// locked and outside any transaction), and its end: a read wrote nothing, so it rolls back.
+void BeginReadTransaction(Database& database);
+void EndReadTransaction(Database& database) noexcept;
 
 }  // namespace ctxmgr::registry

@@ -1,15 +1,18 @@
 #include "platform/registry/value_calls.h"
 
 #include "platform/registry/key_store.h"
+#include "platform/registry/read_snapshot.h"
 #include "platform/registry/store_error.h"
 #include "platform/registry/transaction.h"
 
 namespace ctxmgr::registry {
 
-// One statement on the hit path; only a miss asks whether the key itself is gone.
+// One statement on the hit path; only a miss asks whether the key itself is gone. Alone it
+// needs no transaction of its own; inside a snapshot it reads in the snapshot's.
 LSTATUS ReadValue(HKEY key, std::u16string_view name, ValueRow& value) {
   return RunGuarded([&] {
     KeyAccess access = AccessKey(key, KEY_QUERY_VALUE, false);
+    ReadSnapshot::JoinRead(*access.key.database);
     if (FindValue(*access.key.database, access.id, name, value)) return ERROR_SUCCESS;
     return KeyExists(*access.key.database, access.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
   });

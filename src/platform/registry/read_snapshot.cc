@@ -1,0 +1,106 @@
+#include "platform/registry/read_snapshot.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/registry/current_process.h"
+#include "platform/registry/database.h"
+#include "platform/registry/store_error.h"
+#include "platform/registry/transaction.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+// As for a single read statement (statement.cc): the first read of a transaction may find the
+// store busy (another connection recovering the log) and is tried again within this bound.
+constexpr int kBeginReadAttempts = 50;
+
+thread_local ReadSnapshot* active_snapshot = nullptr;
+
+bool InTransaction(const Database& database) {
+  return sqlite3_get_autocommit(database.connection()) == 0;
+}
+
+void BeginReadWithRetry(Database& database) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      BeginReadTransaction(database);
+      return;
+    } catch (const StoreError& error) {
+      if (error.status != ERROR_BUSY || attempt == kBeginReadAttempts) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
+  }
+}
+
+}  // namespace
+
+ReadSnapshot::ReadSnapshot() : process_(CurrentProcess()) {
+  // A snapshot left over from before a fork belongs to the parent: this one replaces it here.
+  if (Active() != nullptr) return;
+  previous_ = active_snapshot;
+  active_snapshot = this;
+  outermost_ = true;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  if (!outermost_) return;
+  active_snapshot = previous_;
+  if (process_ != CurrentProcess()) {
+    // The parent's connection and lock: nothing of them may be used or freed in the child.
+    hold_.release();
+    return;
+  }
+  LetGo();
+}
+
+ReadSnapshot* ReadSnapshot::Active() {
+  ReadSnapshot* snapshot = active_snapshot;
+  if (snapshot == nullptr || snapshot->process_ != CurrentProcess()) return nullptr;
+  return snapshot;
+}
+
+void ReadSnapshot::LetGo() noexcept {
+  if (!database_) return;
+  // The connection may have been replaced since the read began (a stand-in store whose file
+  // appeared); a transaction is open on it only if it is still ours.
+  if (reading_ && InTransaction(*database_)) EndReadTransaction(*database_);
+  reading_ = false;
+  if (hold_.owns_lock()) hold_.unlock();
+  hold_ = {};
+  database_.reset();
+}
+
+void ReadSnapshot::BeforeCall(const Database& database) {
+  ReadSnapshot* snapshot = Active();
+  if (snapshot != nullptr && snapshot->database_ && snapshot->database_.get() != &database) {
+    snapshot->LetGo();
+  }
+}
+
+bool ReadSnapshot::JoinRead(Database& database) {
+  ReadSnapshot* snapshot = Active();
+  if (snapshot == nullptr) return false;
+  if (!snapshot->database_) {
+    snapshot->database_ = database.shared_from_this();
+    snapshot->hold_ = database.Relock();
+  } else if (snapshot->database_.get() != &database) {
+    return false;  // not reached through a call's BeforeCall: run as usual
+  }
+  if (snapshot->reading_ && InTransaction(database)) return true;
+  snapshot->reading_ = false;
+  BeginReadWithRetry(database);
+  snapshot->reading_ = true;
+  return true;
+}
+
+void ReadSnapshot::BeforeWrite(Database& database) {
+  ReadSnapshot* snapshot = Active();
+  if (snapshot == nullptr || snapshot->database_.get() != &database) return;
+  if (snapshot->reading_ && InTransaction(database)) EndReadTransaction(database);
+  snapshot->reading_ = false;
+}
+
+}  // namespace ctxmgr::registry
