@@ -5,6 +5,7 @@
 
 #include "context/context_id.h"
 #include "foundation/registry_access.h"
+#include "platform/registry/read_snapshot.h"
 #include "platform/registry/unique_key.h"
 
 namespace ctxmgr {
@@ -27,6 +28,8 @@ HRESULT GetContextRegValue(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR
   if (text == nullptr) return E_POINTER;
   std::u16string path;
   if (!ContextKeyPath(contextID, kind, append, &path)) return E_FAIL;
+  // The open and the query see one state of the store, in one read transaction.
+  const registry::ReadSnapshot snapshot;
   registry::UniqueKey key;
   if (OpenRegKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
     return E_FAIL;

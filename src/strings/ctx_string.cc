@@ -5,6 +5,7 @@
 
 #include "foundation/registry_access.h"
 #include "platform/object/bstr.h"
+#include "platform/registry/read_snapshot.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
@@ -127,6 +128,9 @@ std::uint64_t CQXKVOCtxString::RegistryReads() {
 
 HRESULT CQXKVOCtxString::ReadFromRegistry() {
   registry_reads.fetch_add(1, std::memory_order_relaxed);
+  // The open and the query (and a link's target read after them) see one state of the store, in
+  // one read transaction; a default written for a missing target ends it and reads go on afresh.
+  const registry::ReadSnapshot snapshot;
   registry::UniqueKey key;
   if (OpenRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
     return E_FAIL;
