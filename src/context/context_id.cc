@@ -7,8 +7,6 @@ namespace {
 // The lowest part count each path kind needs, by kind 1..4.
 constexpr LONG kMinimumParts[] = {0, 1, 2, 3, 3};
 
-std::u16string_view ViewOf(BSTR text) { return {text == nullptr ? u"" : text, SysStringLen(text)}; }
-
 }  // namespace
 
 HRESULT SplitContextID(std::u16string_view contextID, ContextIdParts* parts) {
@@ -52,7 +50,7 @@ HRESULT ParseContextID(BSTR contextID, BSTR* mfg, BSTR* productClass, BSTR* inst
   if (partCount != nullptr) *partCount = 0;
   if (contextID == nullptr) return E_INVALIDARG;
   context::ContextIdParts parts;
-  if (const HRESULT hr = context::SplitContextID(context::ViewOf(contextID), &parts); FAILED(hr)) {
+  if (const HRESULT hr = context::SplitContextID(object::BstrView(contextID), &parts); FAILED(hr)) {
     return hr;
   }
   // Copy every wanted part first, so that a failed copy leaves all outputs untouched.
@@ -77,13 +75,13 @@ HRESULT ParseContextID(BSTR contextID, BSTR* mfg, BSTR* productClass, BSTR* inst
 
 HRESULT ComposeContextID(BSTR mfg, BSTR productClass, BSTR instanceID, BSTR* contextID) {
   if (contextID == nullptr) return E_POINTER;
-  const std::u16string_view manufacturer = context::ViewOf(mfg);
+  const std::u16string_view manufacturer = object::BstrView(mfg);
   if (manufacturer.empty()) return E_FAIL;
   std::u16string id(1, kContextIdSeparator);
   id.append(manufacturer);
-  if (const auto productClassText = context::ViewOf(productClass); !productClassText.empty()) {
+  if (const auto productClassText = object::BstrView(productClass); !productClassText.empty()) {
     id.append(1, kContextIdSeparator).append(productClassText);
-    if (const auto instance = context::ViewOf(instanceID); !instance.empty()) {
+    if (const auto instance = object::BstrView(instanceID); !instance.empty()) {
       id.append(1, kContextIdSeparator).append(instance);
     }
   }
@@ -98,9 +96,9 @@ HRESULT ComposeRegistryPath(BSTR contextID, QXKVO_RegPathEnum kind, BOOL addSoft
   if (path == nullptr) return E_POINTER;
   if (contextID == nullptr) return E_INVALIDARG;
   std::u16string text;
-  const HRESULT hr = context::ComposeRegistryPathText(context::ViewOf(contextID), kind,
+  const HRESULT hr = context::ComposeRegistryPathText(object::BstrView(contextID), kind,
                                                       addSoftware != FALSE,
-                                                      context::ViewOf(append), &text);
+                                                      object::BstrView(append), &text);
   if (FAILED(hr)) return hr;
   object::UniqueBstr result = object::UniqueBstr::From(text);
   if (result.is_null()) return E_OUTOFMEMORY;

@@ -9,9 +9,7 @@
 
 namespace ctxmgr::strings {
 
-inline std::u16string_view View(BSTR text) {
-  return {text == nullptr ? u"" : text, SysStringLen(text)};
-}
+inline std::u16string_view View(BSTR text) { return object::BstrView(text); }
 
 // E_OUTOFMEMORY, and *out untouched, when the copy cannot be had.
 inline HRESULT CopyOut(std::u16string_view text, BSTR* out) {

@@ -31,6 +31,11 @@ UINT SysStringByteLen(BSTR bstr);
 
 namespace ctxmgr::object {
 
+// The text of `bstr`; a null BSTR reads as empty.
+inline std::u16string_view BstrView(BSTR bstr) {
+  return {bstr == nullptr ? u"" : bstr, SysStringLen(bstr)};
+}
+
 class UniqueBstr {
  public:
   UniqueBstr() = default;
@@ -53,7 +58,7 @@ class UniqueBstr {
   void reset(BSTR owned = nullptr);
   bool is_null() const { return bstr_ == nullptr; }
   std::size_t size() const { return SysStringLen(bstr_); }
-  std::u16string_view view() const { return {bstr_ == nullptr ? u"" : bstr_, size()}; }
+  std::u16string_view view() const { return BstrView(bstr_); }
 
  private:
   BSTR bstr_ = nullptr;

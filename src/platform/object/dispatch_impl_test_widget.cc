@@ -7,8 +7,6 @@
 namespace ctxmgr::dispatch_test {
 namespace {
 
-std::u16string_view View(BSTR text) { return {text == nullptr ? u"" : text, SysStringLen(text)}; }
-
 HRESULT CopyOut(std::u16string_view text, BSTR* out) {
   *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out == nullptr ? E_OUTOFMEMORY : S_OK;
@@ -41,11 +39,11 @@ HRESULT CTestWidget::get_Item(LONG lIndex, VARIANT* pVariant) {
 
 HRESULT CTestWidget::get_Name(BSTR* pbstrName) {
   if (pbstrName == nullptr) return E_POINTER;
-  return CopyOut(View(name_.get()), pbstrName);
+  return CopyOut(object::BstrView(name_.get()), pbstrName);
 }
 
 HRESULT CTestWidget::put_Name(BSTR bstrName) {
-  name_ = object::UniqueBstr::From(View(bstrName));
+  name_ = object::UniqueBstr::From(object::BstrView(bstrName));
   return S_OK;
 }
 
@@ -63,8 +61,8 @@ HRESULT CTestWidget::put_Count(LONG lCount) {
 // Shaped like BuildContextID: two texts in, one newly allocated text out.
 HRESULT CTestWidget::Join(BSTR bstrFirst, BSTR bstrSecond, BSTR* pbstrJoined) {
   if (pbstrJoined == nullptr) return E_POINTER;
-  const std::u16string_view first = View(bstrFirst);
-  const std::u16string_view second = View(bstrSecond);
+  const std::u16string_view first = object::BstrView(bstrFirst);
+  const std::u16string_view second = object::BstrView(bstrSecond);
   const UINT length = static_cast<UINT>(first.size() + second.size() + 2);
   BSTR joined = SysAllocStringLen(nullptr, length);
   if (joined == nullptr) return E_OUTOFMEMORY;
@@ -89,12 +87,12 @@ HRESULT CTestWidget::Divide(LONG lDividend, LONG lDivisor, LONG* plRemainder, LO
 HRESULT CTestWidget::Describe(BSTR bstrText, const VARIANT& varExtra, BSTR bstrSuffix,
                               BSTR* pbstrDescription) {
   if (pbstrDescription == nullptr) return E_POINTER;
-  std::u16string text(View(bstrText));
+  std::u16string text(object::BstrView(bstrText));
   text += u'|';
   if (varExtra.vt == VT_ERROR && varExtra.scode == DISP_E_PARAMNOTFOUND) {
     text += u"missing";
   } else if (varExtra.vt == VT_BSTR) {
-    text += View(varExtra.bstrVal);
+    text += object::BstrView(varExtra.bstrVal);
   } else {
     text += u"vt";
     for (char c : std::to_string(varExtra.vt)) text += static_cast<char16_t>(c);
@@ -104,7 +102,7 @@ HRESULT CTestWidget::Describe(BSTR bstrText, const VARIANT& varExtra, BSTR bstrS
     text += u"absent";
   } else {
     text += u'[';
-    text += View(bstrSuffix);
+    text += object::BstrView(bstrSuffix);
     text += u']';
   }
   return CopyOut(text, pbstrDescription);

@@ -128,8 +128,6 @@ bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view word)
   return true;
 }
 
-std::u16string_view ViewOf(BSTR bstr) { return {bstr == nullptr ? u"" : bstr, SysStringLen(bstr)}; }
-
 HRESULT ToInteger(const VARIANT& value, std::int64_t* out) {
   switch (value.vt) {
     case VT_EMPTY: *out = 0; return S_OK;
@@ -141,7 +139,7 @@ HRESULT ToInteger(const VARIANT& value, std::int64_t* out) {
     case VT_BOOL: *out = value.boolVal; return S_OK;
     case VT_BSTR: {
       ParsedNumber number;
-      if (!ParseNumber(ViewOf(value.bstrVal), &number)) return DISP_E_TYPEMISMATCH;
+      if (!ParseNumber(object::BstrView(value.bstrVal), &number)) return DISP_E_TYPEMISMATCH;
       if (number.overflow) return DISP_E_OVERFLOW;
       *out = number.rounded;
       return S_OK;
@@ -153,7 +151,7 @@ HRESULT ToInteger(const VARIANT& value, std::int64_t* out) {
 
 HRESULT ToBool(const VARIANT& value, VARIANT_BOOL* out) {
   if (value.vt == VT_BSTR) {
-    const std::u16string_view text = Trim(ViewOf(value.bstrVal));
+    const std::u16string_view text = Trim(object::BstrView(value.bstrVal));
     if (EqualsIgnoringAsciiCase(text, u"true") || EqualsIgnoringAsciiCase(text, u"#true#")) {
       *out = VARIANT_TRUE;
       return S_OK;
