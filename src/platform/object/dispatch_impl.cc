@@ -1,19 +1,11 @@
 #include "platform/object/dispatch_impl.h"
 
+#include "platform/text/ascii_case.h"
+
 namespace ctxmgr::object {
 namespace {
 
-char16_t FoldAscii(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
+using text::EqualsIgnoringAsciiCase;
 
 std::u16string_view View(const OLECHAR* text) {
   return text == nullptr ? std::u16string_view() : std::u16string_view(text);

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "platform/object/dispatch.h"
+#include "platform/text/ascii_case.h"
 
 namespace ctxmgr {
 namespace {
+
+using text::EqualsIgnoringAsciiCase;
 
 bool IsValueType(VARTYPE base) {
   switch (base) {
@@ -115,16 +118,6 @@ bool ParseNumber(std::u16string_view text, ParsedNumber* number) {
   }
   number->overflow = overflow;
   number->rounded = negative ? -magnitude : magnitude;
-  return true;
-}
-
-bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t unit = text[i];
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-    if (unit != word[i]) return false;
-  }
   return true;
 }
 

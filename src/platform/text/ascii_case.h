@@ -1,0 +1,23 @@
+// ASCII-only case rules for the names and words the platform compares without regard to case
+// (member names of a type library, "true"/"false" in a VARIANT text): only A-Z fold, so the
+// result never depends on a locale.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace ctxmgr::text {
+
+constexpr char16_t AsciiLower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+constexpr bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace ctxmgr::text
