@@ -2,7 +2,8 @@
 // device contexts (HKLM\Software\Mfg\Photoweave\Class<c>\DeviceInstances\Device<d>, 100 product
 // classes of 1,000 devices, each with one REG_SZ value): a value read on an open key, a read that
 // opens the key by its path first, and a value write, each beside the same work done with
-// prepared statements by hand; and GetContextRegValue, the system's own read of a context value.
+// prepared statements by hand; the opening read again inside a read snapshot; and
+// GetContextRegValue, the system's own read of a context value.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -19,6 +20,7 @@
 #include "context/context_reg_value.h"
 #include "platform/object/bstr.h"
 #include "platform/registry/name_fold.h"
+#include "platform/registry/read_snapshot.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"
@@ -237,6 +239,27 @@ void BM_LayerOpenReadClose(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayerOpenReadClose);
+
+// The same inside a read snapshot: the open and the query share one read transaction.
+void BM_LayerOpenReadCloseInSnapshot(benchmark::State& state) {
+  Store& store = TheStore();
+  std::size_t i = 0;
+  char16_t buffer[64];
+  for (auto _ : state) {
+    const auto& [c, d] = store.sample[i++ % kSample];
+    const ReadSnapshot snapshot;
+    UniqueKey key;
+    DWORD bytes = sizeof buffer;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_READ, key.put()) !=
+            ERROR_SUCCESS ||
+        RegQueryValueExW(key.get(), u"OSDeviceString", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
+      state.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+BENCHMARK(BM_LayerOpenReadCloseInSnapshot);
 
 void BM_PlainSqliteWalkRead(benchmark::State& state) {
   Store& store = TheStore();
