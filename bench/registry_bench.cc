@@ -221,22 +221,26 @@ void BM_PlainSqliteReadValue(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSqliteReadValue);
 
+// Opens sample key `i` by its path, reads its value and closes it.
+void OpenReadClose(benchmark::State& state, const Store& store, std::size_t i,
+                   char16_t (&buffer)[64]) {
+  const auto& [c, d] = store.sample[i % kSample];
+  UniqueKey key;
+  DWORD bytes = sizeof buffer;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_READ, key.put()) !=
+          ERROR_SUCCESS ||
+      RegQueryValueExW(key.get(), u"OSDeviceString", nullptr, nullptr,
+                       reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
+    state.SkipWithError("read failed");
+  }
+  benchmark::DoNotOptimize(buffer);
+}
+
 void BM_LayerOpenReadClose(benchmark::State& state) {
   Store& store = TheStore();
   std::size_t i = 0;
   char16_t buffer[64];
-  for (auto _ : state) {
-    const auto& [c, d] = store.sample[i++ % kSample];
-    UniqueKey key;
-    DWORD bytes = sizeof buffer;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_READ, key.put()) !=
-            ERROR_SUCCESS ||
-        RegQueryValueExW(key.get(), u"OSDeviceString", nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
-      state.SkipWithError("read failed");
-    }
-    benchmark::DoNotOptimize(buffer);
-  }
+  for (auto _ : state) OpenReadClose(state, store, i++, buffer);
 }
 BENCHMARK(BM_LayerOpenReadClose);
 
@@ -246,17 +250,8 @@ void BM_LayerOpenReadCloseInSnapshot(benchmark::State& state) {
   std::size_t i = 0;
   char16_t buffer[64];
   for (auto _ : state) {
-    const auto& [c, d] = store.sample[i++ % kSample];
     const ReadSnapshot snapshot;
-    UniqueKey key;
-    DWORD bytes = sizeof buffer;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_READ, key.put()) !=
-            ERROR_SUCCESS ||
-        RegQueryValueExW(key.get(), u"OSDeviceString", nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
-      state.SkipWithError("read failed");
-    }
-    benchmark::DoNotOptimize(buffer);
+    OpenReadClose(state, store, i++, buffer);
   }
 }
 BENCHMARK(BM_LayerOpenReadCloseInSnapshot);
