@@ -12,6 +12,7 @@
 #include "platform/registry/reg_file_store.h"
 #include "platform/registry/reg_file_writer.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
 #include "reg_value_text.h"
 
@@ -56,17 +57,19 @@ std::size_t Depth(const RegFileKey& key) {
 Outcome QueryOneValue(const registry::RootedPath& path, const Arguments& args) {
   RegFileValue value;
   if (Outcome bad = ValueName(args, &value.name); FAILED(bad.result)) return bad;
-  HKEY key = nullptr;
-  LSTATUS status = RegOpenKeyExW(RegRootFromValue(path.rootValue), path.subKey.c_str(), 0, KEY_READ, &key);
+  registry::UniqueKey key;
+  LSTATUS status =
+      RegOpenKeyExW(RegRootFromValue(path.rootValue), path.subKey.c_str(), 0, KEY_READ, key.put());
   if (status != ERROR_SUCCESS) return FromStatus(status, "cannot open " + args.positional[0]);
   DWORD bytes = 0;
-  status = RegQueryValueExW(key, value.name.c_str(), nullptr, &value.type, nullptr, &bytes);
+  status = RegQueryValueExW(key.get(), value.name.c_str(), nullptr, &value.type, nullptr, &bytes);
   if (status == ERROR_SUCCESS) {
     value.data.resize(bytes);
-    status = RegQueryValueExW(key, value.name.c_str(), nullptr, &value.type, value.data.data(), &bytes);
+    status = RegQueryValueExW(key.get(), value.name.c_str(), nullptr, &value.type,
+                              value.data.data(), &bytes);
     value.data.resize(bytes);
   }
-  RegCloseKey(key);
+  key.reset();
   if (status != ERROR_SUCCESS) {
     return FromStatus(status, "cannot read the value " + *args.Value("value") + " of " + args.positional[0]);
   }
@@ -126,12 +129,9 @@ Outcome Delete(const Arguments& args) {
   if (args.Has("value")) {
     std::u16string name;
     if (Outcome bad = ValueName(args, &name); FAILED(bad.result)) return bad;
-    HKEY key = nullptr;
-    LSTATUS status = RegOpenKeyExW(root, path.subKey.c_str(), 0, KEY_SET_VALUE, &key);
-    if (status == ERROR_SUCCESS) {
-      status = RegDeleteValueW(key, name.c_str());
-      RegCloseKey(key);
-    }
+    registry::UniqueKey key;
+    LSTATUS status = RegOpenKeyExW(root, path.subKey.c_str(), 0, KEY_SET_VALUE, key.put());
+    if (status == ERROR_SUCCESS) status = RegDeleteValueW(key.get(), name.c_str());
     return FromStatus(status, "cannot delete the value " + *args.Value("value") + " of " +
                                   args.positional[0]);
   }
