@@ -28,7 +28,7 @@ function(ctxmgr_type_library name)
     OUTPUT ${generated}
     COMMAND Python3::Interpreter ${generator} ${source} --out ${out} --stem ${ARG_STEM}
             --namespace ${ARG_NAMESPACE} --info-namespace ${ARG_INFO_NAMESPACE}
-    DEPENDS ${generator} ${source}
+    DEPENDS ${generator} ${PROJECT_SOURCE_DIR}/src/resources/typelib_source.py ${source}
     COMMENT "Generating the type library ${ARG_STEM} from ${ARG_SOURCE}"
     VERBATIM)
   ctxmgr_library(${name}
