@@ -97,7 +97,7 @@ ReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
 
 int WriteWholeFileAtomically(const std::string& path, std::string_view content, unsigned mode) {
   if (path.empty()) return ENOENT;
-  if (!path.empty() && path.back() == '/') return EISDIR;
+  if (path.back() == '/') return EISDIR;
   const std::string directory = DirectoryOf(path);
   std::string temporary = path + ".XXXXXX";
   Descriptor fd(::mkstemp(temporary.data()));
