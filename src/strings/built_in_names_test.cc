@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/shell/temporary_home_for_test.h"
 #include "platform/registry/test_store.h"
+#include "platform/shell/temporary_home_for_test.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "descriptions/framework/collection_base.h"
-#include "platform/object/com_ptr.h"
 #include "descriptions/framework/error_info_support.h"
+#include "platform/object/com_ptr.h"
 #include "platform/object/interface_map.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_interfaces.h"
