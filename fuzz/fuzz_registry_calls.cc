@@ -1,17 +1,14 @@
 // Feeds arbitrary key paths, value names, types and data through the wide and 8-bit registry
 // calls on a temporary store, checking that every status is one the layer documents, that a
 // value set reads back byte for byte, and that short buffers are answered with the needed size.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fuzz_expect.h"
+#include "fuzz_temporary_home.h"
 #include "platform/registry/registry.h"
-#include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"
 
 namespace {
@@ -64,13 +61,7 @@ bool Known(LSTATUS status) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* state = std::getenv("CTXMGR_STATE_DIR");
-  if (state == nullptr || *state == '\0') {
-    // Never the machine's store.
-    static char directory[] = "/tmp/ctxmgr-fuzz-XXXXXX";
-    if (::mkdtemp(directory) == nullptr) std::abort();
-    registry::UseStateDirectory(directory);
-  }
+  fuzzing::UseTemporaryHomeAndStore("fuzz-registry");
   return 0;
 }
 

@@ -1,16 +1,13 @@
 // Opens arbitrary bytes as the machine store and uses it through the registry calls: a damaged
 // or foreign file must give a status, never a crash, and the calls must stay within the statuses
 // the layer documents.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "fuzz_expect.h"
+#include "fuzz_temporary_home.h"
 #include "platform/registry/database.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
@@ -20,11 +17,6 @@ namespace {
 
 using namespace ctxmgr;
 using fuzzing::Expect;
-
-std::string& Directory() {
-  static std::string directory;
-  return directory;
-}
 
 bool Documented(LSTATUS status) {
   switch (status) {
@@ -47,13 +39,7 @@ bool Documented(LSTATUS status) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* state = std::getenv("CTXMGR_STATE_DIR");
-  std::string base = state != nullptr && *state != '\0' ? state : "/tmp";
-  std::filesystem::create_directories(base);
-  std::string pattern = base + "/fuzz-store-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  Directory() = pattern;
-  registry::UseStateDirectory(pattern);
+  fuzzing::UseTemporaryHomeAndStore("fuzz-store");
   return 0;
 }
 

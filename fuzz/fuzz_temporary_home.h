@@ -1,6 +1,5 @@
-// A temporary home and store for a fuzz target that expands or reads context strings, made once
-// per run and removed at its end, so that a run by hand never reaches the user's folders or the
-// machine's store.
+// A temporary home and store for a fuzz target, made once per run and removed at its end, so
+// that a run by hand never reaches the user's folders or the machine's store.
 #pragma once
 
 #include <stdlib.h>
