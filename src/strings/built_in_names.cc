@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/shell/csidl.h"
-#include "platform/shell/special_folder.h"
+#include "platform/shell/folder_path.h"
 #include "platform/shell/system_directories.h"
 #include "platform/text/utf.h"
 

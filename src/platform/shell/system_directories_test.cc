@@ -9,7 +9,7 @@
 #include "platform/registry/test_store.h"
 #include "platform/registry/unique_key.h"
 #include "platform/shell/csidl.h"
-#include "platform/shell/special_folder.h"
+#include "platform/shell/folder_path.h"
 #include "platform/shell/temporary_home_for_test.h"
 
 namespace ctxmgr::shell {

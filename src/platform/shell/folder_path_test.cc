@@ -1,4 +1,4 @@
-#include "platform/shell/special_folder.h"
+#include "platform/shell/folder_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
