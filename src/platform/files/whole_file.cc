@@ -1,6 +1,7 @@
 #include "platform/files/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,13 +49,24 @@ int WriteAll(int fd, std::string_view content) {
   return 0;
 }
 
-// The new file's mode: the old file's when there is one, else `mode` less the umask.
-mode_t TargetMode(const std::string& path, unsigned mode) {
-  struct stat info{};
-  if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(mode) & ~mask & 07777;
+// A fresh temporary file beside `path`, created with `mode` so the kernel applies the umask;
+// the umask is never read, since reading it means setting it for every thread of the process.
+int CreateTemporary(const std::string& path, unsigned mode, std::string& temporary) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    const ssize_t got = ::getrandom(random, sizeof random, 0);
+    if (got < 0 && errno != EINTR) return -1;
+    if (got != static_cast<ssize_t>(sizeof random)) continue;
+    temporary = path + ".";
+    for (const unsigned char byte : random) temporary += kLetters[byte % (sizeof kLetters - 1)];
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          static_cast<mode_t>(mode & 07777));
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -99,11 +111,14 @@ int WriteWholeFileAtomically(const std::string& path, std::string_view content, 
   if (path.empty()) return ENOENT;
   if (path.back() == '/') return EISDIR;
   const std::string directory = DirectoryOf(path);
-  std::string temporary = path + ".XXXXXX";
-  Descriptor fd(::mkstemp(temporary.data()));
+  // A replaced file keeps its own mode; until it has it, only the owner may open the new one.
+  struct stat old{};
+  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  std::string temporary;
+  Descriptor fd(CreateTemporary(path, replacing ? 0600 : mode, temporary));
   if (fd.get() < 0) return errno;
   int error = 0;
-  if (::fchmod(fd.get(), TargetMode(path, mode)) != 0) error = errno;
+  if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) != 0) error = errno;
   if (error == 0) error = WriteAll(fd.get(), content);
   if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
   if (const int closed = fd.Close(); error == 0) error = closed;

@@ -91,5 +91,23 @@ TEST_F(WholeFileTest, KeepsTheModeOfAnExistingFile) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+TEST_F(WholeFileTest, ANewFileGetsTheModeLessTheUmask) {
+  struct Case {
+    mode_t umask;
+    unsigned mode;
+    unsigned expected;
+  } cases[] = {{027, 0666, 0640}, {077, 0644, 0600}, {0, 0604, 0604}, {022, 0600, 0600}};
+  for (const auto& c : cases) {
+    const mode_t previous = ::umask(c.umask);
+    const std::string path = Path("new" + std::to_string(c.umask) + "-" + std::to_string(c.mode));
+    const int error = WriteWholeFileAtomically(path, "a", c.mode);
+    ::umask(previous);
+    ASSERT_EQ(error, 0);
+    struct stat info{};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << c.umask << " " << c.mode;
+  }
+}
+
 }  // namespace
 }  // namespace ctxmgr::files
