@@ -6,6 +6,7 @@
 #include "platform/registry/reg_file_lines.h"
 #include "platform/registry/reg_file_rooted_path.h"
 #include "platform/registry/registry.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr::registry {
@@ -28,13 +29,8 @@ std::u16string_view Trim(std::u16string_view text) {
   return text;
 }
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
-
 bool ConsumePrefixIgnoringCase(std::u16string_view& text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (AsciiLower(text[i]) != prefix[i]) return false;
-  }
+  if (!text::EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix)) return false;
   text.remove_prefix(prefix.size());
   return true;
 }
