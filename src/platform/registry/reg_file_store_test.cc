@@ -1,8 +1,8 @@
 #include "platform/registry/reg_file_store.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "platform/registry/reader_process_for_test.h"
 #include "platform/registry/reg_file_bytes.h"
 #include "platform/registry/reg_file_parser.h"
 #include "platform/registry/reg_file_writer.h"
@@ -120,14 +120,19 @@ TEST_F(RegFileStoreTest, AFailurePartWayLeavesTheDatabaseAsItWas) {
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\New"));
 }
 
+// In a child that may not write the machine store: 0 when the import is refused as it should be.
+int ImportIsRefused() {
+  RegFileError error;
+  const auto file =
+      ParseRegFile("REGEDIT4\n[HKLM\\Software\\New]\n[-HKLM\\Software\\Mfg]\n", &error);
+  if (!file) return 1;
+  return ApplyRegFile(*file) == ERROR_ACCESS_DENIED ? 0 : 2;
+}
+
 TEST_F(RegFileStoreTest, AStoreThatCannotBeWrittenIsLeftAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
   ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
   const RegFile before = Branch(0x80000002u, u"Software");
-  ASSERT_EQ(::chmod(MachineDatabase().c_str(), 0444), 0);
-  UseStateDirectory(directory());  // the next use reconnects and sees the mode
-  EXPECT_EQ(ApplyRegFile(Parse("REGEDIT4\n[HKLM\\Software\\New]\n[-HKLM\\Software\\Mfg]\n")),
-            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RunAsReader(MachineDatabase(), ImportIsRefused), 0);
   EXPECT_EQ(Branch(0x80000002u, u"Software"), before);
 }
 

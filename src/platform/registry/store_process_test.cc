@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry/reader_process_for_test.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_store.h"
 #include "platform/registry/unique_key.h"
@@ -44,12 +45,6 @@ std::u16string ValueName(int writer, int index) {
     if (reportFd >= 0 && ::write(reportFd, &index, sizeof index) != sizeof index) ::_exit(1);
   }
   ::_exit(0);
-}
-
-int ExitCodeOf(pid_t child) {
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool HasValue(HKEY key, const std::u16string& name, DWORD expected) {
@@ -169,23 +164,6 @@ TEST_F(StoreProcessTest, KeysReplacedByAnotherProcessAreFoundAfresh) {
   EXPECT_EQ(readMarker(), 0u);
   ASSERT_TRUE(writeMarker(3));
   EXPECT_EQ(readMarker(), 3u);
-}
-
-// Runs `check` in a child that may not write the machine database: as root the child becomes
-// nobody (65534); otherwise the database files are made read-only first, which also stops their
-// owner. The child reports the number of the first failed step through its exit code.
-int RunAsReader(const std::string& database, int (*check)()) {
-  const bool root = ::geteuid() == 0;
-  if (!root) {
-    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((database + suffix).c_str(), 0444);
-  }
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    ::_exit(check());
-  }
-  return ExitCodeOf(child);
 }
 
 int ReadButNeverWrite() {
