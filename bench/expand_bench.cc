@@ -23,7 +23,7 @@
 namespace ctxmgr {
 namespace {
 
-constexpr LONG kHklm = static_cast<LONG>(0x80000002U);
+constexpr LONG kHklm = static_cast<LONG>(kRootValueLocalMachine);
 constexpr int kLevels = 3;
 constexpr int kStringsPerLevel = 8;
 // Which level resolves each of the 10 place-holders: 4 by the instance, 3 by the product

@@ -26,7 +26,7 @@ namespace {
 using namespace ctxmgr;
 using fuzzing::Expect;
 
-constexpr LONG kHkcu = static_cast<LONG>(0x80000001U);
+constexpr LONG kHkcu = static_cast<LONG>(kRootValueCurrentUser);
 constexpr DWORD kTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_NONE};
 
 DWORD AnsiPlatform() { return 4; }  // version 4.0 asks for the 8-bit forms

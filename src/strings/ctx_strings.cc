@@ -6,6 +6,7 @@
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"
 #include "platform/object/variant.h"
+#include "platform/registry/registry.h"
 #include "strings/bstr_text.h"
 #include "strings/expand_string.h"
 
@@ -15,7 +16,7 @@ namespace {
 using strings::CopyOut;
 using strings::View;
 
-constexpr LONG kHkeyCurrentUser = static_cast<LONG>(0x80000001U);
+constexpr LONG kHkeyCurrentUser = static_cast<LONG>(kRootValueCurrentUser);
 
 HRESULT StringOfEntry(const object::UniqueVariant& entry, ComPtr<DIQXKVOCtxString>* string) {
   const VARIANT* v = entry.get();

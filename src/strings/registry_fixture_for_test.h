@@ -14,9 +14,9 @@
 
 namespace ctxmgr {
 
-inline constexpr LONG kHkcr = static_cast<LONG>(0x80000000U);
-inline constexpr LONG kHkcu = static_cast<LONG>(0x80000001U);
-inline constexpr LONG kHklm = static_cast<LONG>(0x80000002U);
+inline constexpr LONG kHkcr = static_cast<LONG>(kRootValueClassesRoot);
+inline constexpr LONG kHkcu = static_cast<LONG>(kRootValueCurrentUser);
+inline constexpr LONG kHklm = static_cast<LONG>(kRootValueLocalMachine);
 
 class RegistryTest : public registry::TemporaryStore {
  protected:

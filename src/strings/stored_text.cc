@@ -1,6 +1,7 @@
 #include "strings/stored_text.h"
 
 #include "foundation/decimal_text.h"
+#include "platform/registry/registry.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr {
@@ -8,12 +9,12 @@ namespace {
 
 std::uint32_t RootOfSelector(std::int32_t flags) {
   switch (flags & kStoredTextRootMask) {
-    case 0x1000: return 0x80000000U;  // HKEY_CLASSES_ROOT
-    case 0x2000: return 0x80000001U;  // HKEY_CURRENT_USER
-    case 0x3000: return 0x80000002U;  // HKEY_LOCAL_MACHINE
-    case 0x4000: return 0x80000003U;  // HKEY_USERS
-    case 0x5000: return 0x80000005U;  // HKEY_CURRENT_CONFIG
-    default: return 0;                // 0x6000, 0x7000: the string's current root
+    case 0x1000: return kRootValueClassesRoot;
+    case 0x2000: return kRootValueCurrentUser;
+    case 0x3000: return kRootValueLocalMachine;
+    case 0x4000: return kRootValueUsers;
+    case 0x5000: return kRootValueCurrentConfig;
+    default: return 0;  // 0x6000, 0x7000: the string's current root
   }
 }
 

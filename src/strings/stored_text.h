@@ -36,7 +36,7 @@ struct StoredText {
   std::int32_t id = 0;
   std::int32_t is_dynamic = 1;
   std::u16string value;  // plain, short and written forms
-  // Link form: the root to move to as its handle value (0x80000000...), 0 = the string's own.
+  // Link form: the root to move to as its number (kRootValueClassesRoot ...), 0 = the string's own.
   std::uint32_t link_root = 0;
   std::u16string link_path;
   std::u16string link_value_name;

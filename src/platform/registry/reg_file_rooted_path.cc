@@ -12,11 +12,11 @@ struct RootName {
 };
 
 constexpr RootName kRoots[] = {
-    {u"HKEY_CLASSES_ROOT", u"HKCR", 0x80000000u},
-    {u"HKEY_CURRENT_USER", u"HKCU", 0x80000001u},
-    {u"HKEY_LOCAL_MACHINE", u"HKLM", 0x80000002u},
-    {u"HKEY_USERS", u"HKU", 0x80000003u},
-    {u"HKEY_CURRENT_CONFIG", u"HKCC", 0x80000005u},
+    {u"HKEY_CLASSES_ROOT", u"HKCR", kRootValueClassesRoot},
+    {u"HKEY_CURRENT_USER", u"HKCU", kRootValueCurrentUser},
+    {u"HKEY_LOCAL_MACHINE", u"HKLM", kRootValueLocalMachine},
+    {u"HKEY_USERS", u"HKU", kRootValueUsers},
+    {u"HKEY_CURRENT_CONFIG", u"HKCC", kRootValueCurrentConfig},
 };
 
 char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }

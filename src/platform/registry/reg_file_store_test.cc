@@ -50,7 +50,7 @@ constexpr std::string_view kSample =
 
 TEST_F(RegFileStoreTest, ExportedFilesImportToTheSameKeysValuesAndTypes) {
   ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
-  const RegFile exported = Branch(0x80000002u, u"software\\MFG");
+  const RegFile exported = Branch(kRootValueLocalMachine, u"software\\MFG");
   ASSERT_EQ(exported.keys.size(), 5u);
   EXPECT_EQ(exported.keys[0].subKey, u"Software\\Mfg");  // the store's spelling
   EXPECT_EQ(exported.keys[1].subKey, u"Software\\Mfg\\Photoweave");
@@ -64,7 +64,7 @@ TEST_F(RegFileStoreTest, ExportedFilesImportToTheSameKeysValuesAndTypes) {
     ASSERT_TRUE(WriteRegFile(exported, encoding, &bytes, &problem)) << problem;
     ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Mfg"), ERROR_SUCCESS);
     ASSERT_EQ(ApplyRegFile(Parse(bytes)), ERROR_SUCCESS);
-    EXPECT_EQ(Branch(0x80000002u, u"Software\\Mfg"), exported);
+    EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software\\Mfg"), exported);
   }
 }
 
@@ -84,7 +84,7 @@ TEST_F(RegFileStoreTest, AppliesDeletionsAndPlacesEveryRoot) {
             ERROR_SUCCESS);
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave\\A"));
   EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave\\b"));
-  const RegFile mfg = Branch(0x80000002u, u"Software\\Mfg");
+  const RegFile mfg = Branch(kRootValueLocalMachine, u"Software\\Mfg");
   ASSERT_FALSE(mfg.keys.empty());
   std::vector<std::u16string> names;
   for (const auto& value : mfg.keys[0].values) names.push_back(value.name);
@@ -95,28 +95,29 @@ TEST_F(RegFileStoreTest, AppliesDeletionsAndPlacesEveryRoot) {
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Mine"));
   EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.ext"));
   EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, u".ext"));
-  const RegFile classes = Branch(0x80000000u, u".ext");
+  const RegFile classes = Branch(kRootValueClassesRoot, u".ext");
   ASSERT_EQ(classes.keys.size(), 1u);
   EXPECT_EQ(classes.keys[0].Path(), u"HKEY_CLASSES_ROOT\\.ext");
 }
 
 TEST_F(RegFileStoreTest, ReadingAMissingBranchOrRootFails) {
   RegFile file;
-  EXPECT_EQ(ReadRegFileBranch(0x80000002u, u"Software\\Nothing", &file), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Nothing", &file),
+            ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(ReadRegFileBranch(0x80000004u, u"", &file), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(ReadRegFileBranch(0x80000002u, u"A\\\\B", &file), ERROR_BAD_PATHNAME);
+  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"A\\\\B", &file), ERROR_BAD_PATHNAME);
   EXPECT_TRUE(file.keys.empty());
 }
 
 TEST_F(RegFileStoreTest, AFailurePartWayLeavesTheDatabaseAsItWas) {
   ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
-  const RegFile before = Branch(0x80000002u, u"Software");
+  const RegFile before = Branch(kRootValueLocalMachine, u"Software");
   // A model that the parser would never give: its last key path is malformed, so the failure
   // comes after the earlier keys were already written inside the transaction.
   RegFile file = Parse("REGEDIT4\n[-HKLM\\Software\\Mfg\\Photoweave]\n[HKLM\\Software\\New]\n\"v\"=\"1\"\n");
   file.keys.push_back({u"HKEY_LOCAL_MACHINE", u"Software\\\\Bad", false, {}});
   EXPECT_EQ(ApplyRegFile(file), ERROR_BAD_PATHNAME);
-  EXPECT_EQ(Branch(0x80000002u, u"Software"), before);
+  EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software"), before);
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\New"));
 }
 
@@ -131,9 +132,9 @@ int ImportIsRefused() {
 
 TEST_F(RegFileStoreTest, AStoreThatCannotBeWrittenIsLeftAsItWas) {
   ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
-  const RegFile before = Branch(0x80000002u, u"Software");
+  const RegFile before = Branch(kRootValueLocalMachine, u"Software");
   EXPECT_EQ(RunAsReader(MachineDatabase(), ImportIsRefused), 0);
-  EXPECT_EQ(Branch(0x80000002u, u"Software"), before);
+  EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software"), before);
 }
 
 }  // namespace

@@ -22,8 +22,14 @@ extern HKEY const HKEY_LOCAL_MACHINE;
 extern HKEY const HKEY_USERS;
 extern HKEY const HKEY_CURRENT_CONFIG;
 
-// 0x80000000 ... 0x80000005 as carried in arguments and stored texts → the predefined root, or
-// nullptr for any other number.
+// The predefined roots' numbers, as carried in arguments, stored texts and .reg files.
+inline constexpr std::uint32_t kRootValueClassesRoot = 0x80000000u;
+inline constexpr std::uint32_t kRootValueCurrentUser = 0x80000001u;
+inline constexpr std::uint32_t kRootValueLocalMachine = 0x80000002u;
+inline constexpr std::uint32_t kRootValueUsers = 0x80000003u;
+inline constexpr std::uint32_t kRootValueCurrentConfig = 0x80000005u;
+
+// One of the numbers above → its predefined root, or nullptr for any other number.
 HKEY RegRootFromValue(std::uint32_t value);
 // The number of a predefined root, 0 for any other handle.
 std::uint32_t RegRootValue(HKEY root);

@@ -10,19 +10,19 @@ HKEY FromNumber(std::uint32_t value) { return reinterpret_cast<HKEY>(std::uintpt
 
 }  // namespace
 
-HKEY const HKEY_CLASSES_ROOT = FromNumber(0x80000000u);
-HKEY const HKEY_CURRENT_USER = FromNumber(0x80000001u);
-HKEY const HKEY_LOCAL_MACHINE = FromNumber(0x80000002u);
-HKEY const HKEY_USERS = FromNumber(0x80000003u);
-HKEY const HKEY_CURRENT_CONFIG = FromNumber(0x80000005u);
+HKEY const HKEY_CLASSES_ROOT = FromNumber(kRootValueClassesRoot);
+HKEY const HKEY_CURRENT_USER = FromNumber(kRootValueCurrentUser);
+HKEY const HKEY_LOCAL_MACHINE = FromNumber(kRootValueLocalMachine);
+HKEY const HKEY_USERS = FromNumber(kRootValueUsers);
+HKEY const HKEY_CURRENT_CONFIG = FromNumber(kRootValueCurrentConfig);
 
 HKEY RegRootFromValue(std::uint32_t value) {
   switch (value) {
-    case 0x80000000u:
-    case 0x80000001u:
-    case 0x80000002u:
-    case 0x80000003u:
-    case 0x80000005u:
+    case kRootValueClassesRoot:
+    case kRootValueCurrentUser:
+    case kRootValueLocalMachine:
+    case kRootValueUsers:
+    case kRootValueCurrentConfig:
       return FromNumber(value);
     default:
       return nullptr;
