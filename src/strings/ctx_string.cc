@@ -5,6 +5,7 @@
 
 #include "foundation/registry_access.h"
 #include "platform/object/bstr.h"
+#include "platform/object/guard_memory.h"
 #include "platform/registry/read_snapshot.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
@@ -87,11 +88,12 @@ HRESULT CQXKVOCtxString::get_RegPath(BSTR* pbstrRegPath) {
 }
 
 HRESULT CQXKVOCtxString::put_RegPath(BSTR bstrRegPath) {
-  if (View(bstrRegPath) != reg_path_) {
-    value_.clear();
+  if (View(bstrRegPath) == reg_path_) return S_OK;
+  return object::GuardMemory([&] {
     reg_path_ = View(bstrRegPath);
-  }
-  return S_OK;
+    value_.clear();
+    return S_OK;
+  });
 }
 
 HRESULT CQXKVOCtxString::get_RegKeyName(BSTR* pbstrRegKeyName) {
@@ -100,21 +102,26 @@ HRESULT CQXKVOCtxString::get_RegKeyName(BSTR* pbstrRegKeyName) {
 }
 
 HRESULT CQXKVOCtxString::put_RegKeyName(BSTR bstrRegKeyName) {
-  if (View(bstrRegKeyName) != reg_key_name_) {
-    value_.clear();
+  if (View(bstrRegKeyName) == reg_key_name_) return S_OK;
+  return object::GuardMemory([&] {
     reg_key_name_ = View(bstrRegKeyName);
-  }
-  return S_OK;
+    value_.clear();
+    return S_OK;
+  });
 }
 
 HRESULT CQXKVOCtxString::get_Value(BSTR* pbstrValue) {
   if (pbstrValue == nullptr) return E_POINTER;
-  const HRESULT hr = ReadValue();
-  if (FAILED(hr)) return hr;
-  return CopyOut(value_, pbstrValue);
+  return object::GuardMemory([&] {
+    const HRESULT hr = ReadValue();
+    if (FAILED(hr)) return hr;
+    return CopyOut(value_, pbstrValue);
+  });
 }
 
-HRESULT CQXKVOCtxString::put_Value(BSTR bstrValue) { return WriteValue(View(bstrValue)); }
+HRESULT CQXKVOCtxString::put_Value(BSTR bstrValue) {
+  return object::GuardMemory([&] { return WriteValue(View(bstrValue)); });
+}
 
 HRESULT CQXKVOCtxString::ReadValue() {
   if (is_dynamic_ == 0 && !value_.empty()) return S_OK;

@@ -5,6 +5,7 @@
 #include "foundation/call_scope_names.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"
+#include "platform/object/guard_memory.h"
 #include "platform/object/variant.h"
 #include "platform/registry/registry.h"
 #include "strings/bstr_text.h"
@@ -64,12 +65,14 @@ HRESULT CQXKVOCtxStrings::get_ContextID(BSTR* pbstrContextID) {
 
 HRESULT CQXKVOCtxStrings::put_ContextID(BSTR bstrContextID) {
   if (View(bstrContextID) == context_id_) return S_OK;
-  context_id_ = View(bstrContextID);
-  ClearEntries();
-  LONG parts = 0;
-  ParseContextID(bstrContextID, nullptr, nullptr, nullptr, &parts);
-  if (parts == 1) AddDefaultStrings();
-  return S_OK;
+  return object::GuardMemory([&] {
+    context_id_ = View(bstrContextID);
+    ClearEntries();
+    LONG parts = 0;
+    ParseContextID(bstrContextID, nullptr, nullptr, nullptr, &parts);
+    if (parts == 1) AddDefaultStrings();
+    return S_OK;
+  });
 }
 
 void CQXKVOCtxStrings::AddDefaultStrings() {
@@ -151,6 +154,11 @@ HRESULT CQXKVOCtxStrings::Delete(BSTR /*bstrName*/, LONG /*lID*/) { return E_NOT
 
 // A text that would grow past kMaxExpandedLength gives E_OUTOFMEMORY and no text.
 HRESULT CQXKVOCtxStrings::ExpandString(BSTR bstrSource, BSTR* bstrTarget) {
+  if (bstrTarget != nullptr) *bstrTarget = nullptr;
+  return object::GuardMemory([&] { return ExpandInto(bstrSource, bstrTarget); });
+}
+
+HRESULT CQXKVOCtxStrings::ExpandInto(BSTR bstrSource, BSTR* bstrTarget) {
   CAPITrace scope(scope_names::kCtxStringsExpandString, GUID_NULL, GUID_NULL);
   if (bstrTarget == nullptr) return E_POINTER;
   *bstrTarget = nullptr;

@@ -47,6 +47,8 @@ class CQXKVOCtxStrings : public IQXKVOPropStorageImpl<DIQXKVOCtxStrings, CQXKVOC
 
  private:
   void AddDefaultStrings();
+  HRESULT ExpandInto(BSTR bstrSource, BSTR* bstrTarget);
+  HRESULT AddEachRegistryString(LONG hRegRoot, BSTR bstrRegPath);
 
   std::u16string context_id_;
   ComPtr<IDispatch> parent_;

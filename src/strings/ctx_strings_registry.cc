@@ -8,6 +8,7 @@
 #include "foundation/call_scope_names.h"
 #include "foundation/registry_access.h"
 #include "platform/object/bstr.h"
+#include "platform/object/guard_memory.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
@@ -58,6 +59,10 @@ EnumeratedValue EnumerateValue(HKEY key, DWORD index) {
 // enumeration goes on past it, so that one long value never hides the strings after it. A value
 // whose name did not fit is skipped (its type is not reported).
 HRESULT CQXKVOCtxStrings::AddFromRegistry(LONG hRegRoot, BSTR bstrRegPath, LONG /*bOverwrite*/) {
+  return object::GuardMemory([&] { return AddEachRegistryString(hRegRoot, bstrRegPath); });
+}
+
+HRESULT CQXKVOCtxStrings::AddEachRegistryString(LONG hRegRoot, BSTR bstrRegPath) {
   CAPITrace scope(scope_names::kCtxStringsAddFromRegistry, GUID_NULL, GUID_NULL);
   std::u16string path(strings::View(bstrRegPath));
   path += u"\\Strings";

@@ -16,6 +16,7 @@
 #include "descriptions/framework/named_object_impl.h"
 #include "platform/object/dispatch_impl.h"
 #include "platform/object/enum_variant.h"
+#include "platform/object/guard_memory.h"
 #include "platform/object/object_root.h"
 #include "platform/object/variant.h"
 #include "resources/ctxmgr_interfaces.h"
@@ -90,8 +91,10 @@ class IQXKVOPropStorageBaseImpl
     object::UniqueVariant copy;
     const HRESULT hr = VariantCopy(copy.put(), &item);
     if (FAILED(hr)) return hr;
-    entries_.push_back(std::move(copy));
-    return S_OK;
+    return object::GuardMemory([&] {
+      entries_.push_back(std::move(copy));
+      return S_OK;
+    });
   }
 
  protected:

@@ -6,6 +6,7 @@
 
 #include "platform/object/com_object.h"
 #include "platform/object/com_ptr.h"
+#include "platform/object/guard_memory.h"
 #include "platform/object/module_lock.h"
 
 namespace ctxmgr {
@@ -57,9 +58,11 @@ DWORD next_cookie = 1;
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD, DWORD, DWORD* cookie) {
   if (factory == nullptr || cookie == nullptr) return E_INVALIDARG;
   std::lock_guard guard(registrations_lock);
-  *cookie = next_cookie++;
-  registrations.push_back({clsid, *cookie, ComPtr<IUnknown>(factory)});
-  return S_OK;
+  return object::GuardMemory([&] {
+    registrations.push_back({clsid, next_cookie, ComPtr<IUnknown>(factory)});
+    *cookie = next_cookie++;
+    return S_OK;
+  });
 }
 
 HRESULT CoRevokeClassObject(DWORD cookie) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/object/guard_memory.h"
 #include "platform/object/item_enumerator.h"
 #include "platform/object/variant.h"
 
@@ -79,15 +80,17 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (FAILED(sink->QueryInterface(iid_, reinterpret_cast<void**>(connected.GetAddressOf())))) {
     return CONNECT_E_CANNOTCONNECT;
   }
-  std::size_t slot = 0;
-  while (slot < slots_.size() && slots_[slot]) ++slot;
-  if (slot == slots_.size()) {
-    if (slots_.size() >= kMaxConnections) return CONNECT_E_ADVISELIMIT;
-    slots_.emplace_back();
-  }
-  slots_[slot] = std::move(connected);
-  *cookie = static_cast<DWORD>(slot + 1);
-  return S_OK;
+  return GuardMemory([&] {
+    std::size_t slot = 0;
+    while (slot < slots_.size() && slots_[slot]) ++slot;
+    if (slot == slots_.size()) {
+      if (slots_.size() >= kMaxConnections) return CONNECT_E_ADVISELIMIT;
+      slots_.emplace_back();
+    }
+    slots_[slot] = std::move(connected);
+    *cookie = static_cast<DWORD>(slot + 1);
+    return S_OK;
+  });
 }
 
 HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
@@ -100,11 +103,13 @@ HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
 HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
   if (connections == nullptr) return E_POINTER;
   *connections = nullptr;
-  std::vector<Connection> snapshot;
-  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-    if (slots_[slot]) snapshot.push_back({slots_[slot], static_cast<DWORD>(slot + 1)});
-  }
-  return ConnectionEnumerator::Create(container_, std::move(snapshot), connections);
+  return GuardMemory([&] {
+    std::vector<Connection> snapshot;
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      if (slots_[slot]) snapshot.push_back({slots_[slot], static_cast<DWORD>(slot + 1)});
+    }
+    return ConnectionEnumerator::Create(container_, std::move(snapshot), connections);
+  });
 }
 
 void ConnectionPoint::FireDispatchEvent(DISPID dispid, const VARIANT* arguments, UINT count) {
@@ -141,8 +146,11 @@ void ConnectionPoint::DisconnectAll() {
 HRESULT ConnectionPointContainerImpl::EnumConnectionPoints(IEnumConnectionPoints** points) {
   if (points == nullptr) return E_POINTER;
   *points = nullptr;
-  std::vector<IConnectionPoint*> snapshot(points_.begin(), points_.end());
-  return PointEnumerator::Create(static_cast<IConnectionPointContainer*>(this), std::move(snapshot), points);
+  return GuardMemory([&] {
+    std::vector<IConnectionPoint*> snapshot(points_.begin(), points_.end());
+    return PointEnumerator::Create(static_cast<IConnectionPointContainer*>(this),
+                                   std::move(snapshot), points);
+  });
 }
 
 HRESULT ConnectionPointContainerImpl::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
