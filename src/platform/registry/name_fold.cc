@@ -4,13 +4,24 @@
 #include <unicode/utf16.h>
 
 namespace ctxmgr::registry {
+namespace {
 
-std::u16string FoldName(std::u16string_view name) {
-  std::u16string folded;
-  folded.reserve(name.size());
+// Simple case folding of an ASCII unit: only A-Z change. Names are mostly ASCII, and ICU's
+// lookup costs more than the rest of a name's fold.
+constexpr char16_t FoldAscii(char16_t unit) {
+  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+}
+
+// Calls `emit` with each UTF-16 unit of the folded name.
+template <typename Emit>
+void FoldUnits(std::u16string_view name, Emit emit) {
   std::size_t i = 0;
   while (i < name.size()) {
     UChar32 c = name[i++];
+    if (c < 0x80) {
+      emit(FoldAscii(static_cast<char16_t>(c)));
+      continue;
+    }
     if (U16_IS_LEAD(c) && i < name.size() && U16_IS_TRAIL(name[i])) {
       c = U16_GET_SUPPLEMENTARY(c, name[i]);
       ++i;
@@ -18,23 +29,34 @@ std::u16string FoldName(std::u16string_view name) {
     // A lone surrogate folds to itself, so such a name still has one identity.
     const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
     if (f <= 0xFFFF) {
-      folded.push_back(static_cast<char16_t>(f));
+      emit(static_cast<char16_t>(f));
     } else {
-      folded.push_back(static_cast<char16_t>(U16_LEAD(f)));
-      folded.push_back(static_cast<char16_t>(U16_TRAIL(f)));
+      emit(static_cast<char16_t>(U16_LEAD(f)));
+      emit(static_cast<char16_t>(U16_TRAIL(f)));
     }
   }
+}
+
+}  // namespace
+
+std::u16string FoldName(std::u16string_view name) {
+  std::u16string folded;
+  folded.reserve(name.size());
+  FoldUnits(name, [&](char16_t unit) { folded.push_back(unit); });
   return folded;
 }
 
+void AppendFoldedKey(std::u16string_view name, std::string& bytes) {
+  bytes.reserve(bytes.size() + name.size() * 2);
+  FoldUnits(name, [&](char16_t unit) {
+    const char pair[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+    bytes.append(pair, 2);
+  });
+}
+
 std::string FoldedKey(std::u16string_view name) {
-  const std::u16string folded = FoldName(name);
   std::string bytes;
-  bytes.reserve(folded.size() * 2);
-  for (const char16_t unit : folded) {
-    bytes.push_back(static_cast<char>(unit >> 8));
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-  }
+  AppendFoldedKey(name, bytes);
   return bytes;
 }
 

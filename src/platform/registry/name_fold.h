@@ -13,5 +13,7 @@ std::u16string FoldName(std::u16string_view name);
 // The folded name as big-endian UTF-16 bytes: compared bytewise (as SQLite compares blobs) this
 // orders names by UTF-16 unit, the order in which subkeys enumerate.
 std::string FoldedKey(std::u16string_view name);
+// Appends FoldedKey(name) to `bytes`.
+void AppendFoldedKey(std::u16string_view name, std::string& bytes);
 
 }  // namespace ctxmgr::registry
