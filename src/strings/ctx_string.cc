@@ -21,6 +21,12 @@ using strings::View;
 
 HKEY RootOf(LONG value) { return RegRootFromValue(static_cast<std::uint32_t>(value)); }
 
+// The store's own answer to running out of memory is passed on as such, so that a caller can
+// tell it from a missing or unreadable value.
+HRESULT FailureOf(LSTATUS status) {
+  return status == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
+}
+
 // A statistic only; relaxed order is enough.
 std::atomic<std::uint64_t> registry_reads{0};
 
@@ -139,18 +145,16 @@ HRESULT CQXKVOCtxString::ReadFromRegistry() {
   // one read transaction; a default written for a missing target ends it and reads go on afresh.
   const registry::ReadSnapshot snapshot;
   registry::UniqueKey key;
-  if (OpenRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-    return E_FAIL;
-  }
+  const LSTATUS opened = OpenRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, KEY_READ, key.put());
+  if (opened != ERROR_SUCCESS) return FailureOf(opened);
   // Room for the longest stored text and its terminator; a longer one is a failed read. One more
   // zero unit that the query never writes ends any data, terminated or not.
   std::array<char16_t, kMaxStoredTextLength + 2> buffer{};
   DWORD type = REG_NONE;
   DWORD bytes = (kMaxStoredTextLength + 1) * sizeof(char16_t);
-  if (QueryRegValue(key.get(), reg_key_name_.c_str(), nullptr, &type,
-                    reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS) {
-    return value_.empty() ? E_FAIL : S_OK;
-  }
+  const LSTATUS queried = QueryRegValue(key.get(), reg_key_name_.c_str(), nullptr, &type,
+                                        reinterpret_cast<BYTE*>(buffer.data()), &bytes);
+  if (queried != ERROR_SUCCESS) return value_.empty() ? FailureOf(queried) : S_OK;
   // Whatever the value's type, its data is taken as text, up to its first NUL. (The byte count
   // passed back is not used: the 8-bit form reports 8-bit bytes.) Read in the 8-bit form, the
   // limit counts the text's 8-bit bytes.
@@ -201,17 +205,15 @@ HRESULT CQXKVOCtxString::WriteValue(std::u16string_view value) {
   const std::optional<std::string> written = ComposeWrittenForm(id_, is_dynamic_, value);
   if (!written) return E_INVALIDARG;
   registry::UniqueKey key;
-  if (CreateRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                   nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
-    return E_FAIL;
-  }
+  const LSTATUS created = CreateRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, nullptr, 0,
+                                       KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr);
+  if (created != ERROR_SUCCESS) return FailureOf(created);
   value_ = value;
   const std::u16string data = text::Utf8ToUtf16(*written);
   const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(char16_t));
-  if (SetRegValue(key.get(), reg_key_name_.c_str(), 0, REG_SZ,
-                  reinterpret_cast<const BYTE*>(data.c_str()), bytes) != ERROR_SUCCESS) {
-    return E_FAIL;
-  }
+  const LSTATUS set = SetRegValue(key.get(), reg_key_name_.c_str(), 0, REG_SZ,
+                                  reinterpret_cast<const BYTE*>(data.c_str()), bytes);
+  if (set != ERROR_SUCCESS) return FailureOf(set);
   return S_OK;
 }
 

@@ -131,20 +131,27 @@ HRESULT CQXKVOCtxStrings::Add(BSTR bstrName, LONG lID, LONG bIsDynamic, LONG hRe
     bOverwrite = TRUE;
     result = S_OK;
   }
-  // What fails while the string is set up does not change the result.
+  // What fails while the string is set up does not change the result, except running out of
+  // memory for a new string: it is taken back, so that no half-made string stays in the list.
+  bool out_of_memory = false;
+  const auto note = [&](HRESULT hr) { out_of_memory = out_of_memory || hr == E_OUTOFMEMORY; };
   if (bOverwrite != 0) {
-    string->put_Name(bstrName);
-    string->put_RegRoot(hRegRoot);
-    string->put_RegPath(bstrRegPath);
-    string->put_RegKeyName(bstrRegKeyName);
+    note(string->put_Name(bstrName));
+    note(string->put_RegRoot(hRegRoot));
+    note(string->put_RegPath(bstrRegPath));
+    note(string->put_RegKeyName(bstrRegKeyName));
     if (bstrValue != nullptr) {
-      string->put_ID(lID);
-      string->put_IsDynamic(bIsDynamic);
-      string->put_Value(bstrValue);
+      note(string->put_ID(lID));
+      note(string->put_IsDynamic(bIsDynamic));
+      note(string->put_Value(bstrValue));
     } else {
       object::UniqueBstr loaded;
-      string->get_Value(loaded.put());
+      note(string->get_Value(loaded.put()));
     }
+  }
+  if (out_of_memory && result == S_OK) {
+    RemoveLastEntry();
+    return E_OUTOFMEMORY;
   }
   HandOut(string, ppdispCtxString);
   return result;

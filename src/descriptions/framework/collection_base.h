@@ -103,6 +103,10 @@ class IQXKVOPropStorageBaseImpl
 
   // Releases every entry; the collection's FinalRelease and a reload call it.
   void ClearEntries() { object::VariantList().swap(entries_); }
+  // Takes back the entry just appended, when the item it holds could not be completed.
+  void RemoveLastEntry() noexcept {
+    if (!entries_.empty()) entries_.pop_back();
+  }
 
   std::span<const object::UniqueVariant> Entries() const { return entries_; }
 
