@@ -231,13 +231,12 @@ void Database::Execute(const char* sql) {
 }
 
 std::int64_t Database::RootId(std::u16string_view rootName) {
-  const std::u16string name(rootName);
-  if (const auto found = roots_.find(name); found != roots_.end()) return found->second;
+  if (const auto found = roots_.find(rootName); found != roots_.end()) return found->second;
   Statement find = Prepare("SELECT id FROM keys WHERE parent = 0 AND folded = ?1");
-  find.BindBlob(1, FoldedKey(name));
+  find.BindBlob(1, FoldedKey(rootName));
   if (!find.Step()) Fail(ERROR_BADDB);
   const std::int64_t id = find.Int(0);
-  roots_.emplace(name, id);
+  roots_.emplace(rootName, id);
   return id;
 }
 
@@ -258,13 +257,13 @@ void Database::DropCache() {
   cacheUsable_ = false;
 }
 
-const std::int64_t* Database::CachedChild(const std::string& lookup) const {
+const std::int64_t* Database::CachedChild(std::string_view lookup) const {
   if (!cacheUsable_) return nullptr;
   const auto found = children_.find(lookup);
   return found == children_.end() ? nullptr : &found->second;
 }
 
-void Database::RememberChild(const std::string& lookup, std::int64_t id) {
+void Database::RememberChild(std::string_view lookup, std::int64_t id) {
   if (!cacheUsable_) return;
   if (children_.size() >= kMaxCachedChildren) children_.clear();
   children_.emplace(lookup, id);

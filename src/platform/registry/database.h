@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,15 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace ctxmgr::registry {
+
+// Hashes a string and its views alike, so that maps keyed by strings are searched without a copy.
+template <typename Char>
+struct ViewHash {
+  using is_transparent = void;
+  std::size_t operator()(std::basic_string_view<Char> text) const noexcept {
+    return std::hash<std::basic_string_view<Char>>{}(text);
+  }
+};
 
 class Database : public std::enable_shared_from_this<Database> {
  public:
@@ -77,8 +87,8 @@ class Database : public std::enable_shared_from_this<Database> {
   void StartReadCache();
   void EndReadCache() { cacheUsable_ = false; }
   void DropCache();
-  const std::int64_t* CachedChild(const std::string& lookup) const;
-  void RememberChild(const std::string& lookup, std::int64_t id);
+  const std::int64_t* CachedChild(std::string_view lookup) const;
+  void RememberChild(std::string_view lookup, std::int64_t id);
 
  private:
   void Connect();
@@ -96,8 +106,8 @@ class Database : public std::enable_shared_from_this<Database> {
   bool writable_ = false;
   bool standingIn_ = false;
   std::unordered_map<const char*, sqlite3_stmt*> statements_;
-  std::unordered_map<std::u16string, std::int64_t> roots_;
-  std::unordered_map<std::string, std::int64_t> children_;
+  std::unordered_map<std::u16string, std::int64_t, ViewHash<char16_t>, std::equal_to<>> roots_;
+  std::unordered_map<std::string, std::int64_t, ViewHash<char>, std::equal_to<>> children_;
   std::int64_t cacheVersion_ = -1;
   bool cacheUsable_ = false;
 };

@@ -75,13 +75,14 @@ KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
 
 std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
                                       std::u16string_view name) {
-  // The cache's key is the parent id's bytes followed by the folded name, built in one go.
-  std::string lookup;
-  lookup.reserve(sizeof parent + name.size() * 2);
-  lookup.append(reinterpret_cast<const char*>(&parent), sizeof parent);
-  AppendFoldedKey(name, lookup);
+  // The cache's key is the parent id's bytes followed by the folded name, built in one go in a
+  // buffer the thread keeps, so a lookup that hits allocates nothing.
+  thread_local std::string buffer;
+  buffer.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+  AppendFoldedKey(name, buffer);
+  const std::string_view lookup = buffer;
   if (const std::int64_t* cached = database.CachedChild(lookup)) return *cached;
-  const std::string_view folded = std::string_view(lookup).substr(sizeof parent);
+  const std::string_view folded = lookup.substr(sizeof parent);
   Statement find = database.Prepare("SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
   find.Bind(1, parent).BindBlob(2, folded);
   if (!find.Step()) return std::nullopt;
