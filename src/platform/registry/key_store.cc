@@ -90,14 +90,33 @@ std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
   return find.Int(0);
 }
 
+// A path of several names is remembered whole as well, in the same cache as the children (so
+// under the same rules and the same bound): one lookup instead of one per name. Its key is the
+// start id's bytes, each folded name after its byte count, and one closing byte; the odd length
+// keeps it apart from every child's key, whose length is even.
 std::optional<std::int64_t> FindPath(Database& database, std::int64_t from,
                                      const std::vector<std::u16string_view>& names) {
+  if (names.empty()) return from;
+  if (names.size() == 1) return FindChild(database, from, names.front());
+  thread_local std::string buffer;
+  buffer.assign(reinterpret_cast<const char*>(&from), sizeof from);
+  for (const auto name : names) {
+    const std::size_t count = buffer.size();
+    buffer.append(sizeof(std::uint32_t), '\0');
+    AppendFoldedKey(name, buffer);
+    const auto bytes = static_cast<std::uint32_t>(buffer.size() - count - sizeof(std::uint32_t));
+    buffer.replace(count, sizeof bytes, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+  }
+  buffer.push_back('/');
+  if (const std::int64_t* cached = database.CachedChild(buffer)) return *cached;
+  // FindChild keeps a buffer of its own: this one still holds the path's key after the walk.
   std::int64_t id = from;
   for (const auto name : names) {
     const auto child = FindChild(database, id, name);
     if (!child) return std::nullopt;
     id = *child;
   }
+  database.RememberChild(buffer, id);
   return id;
 }
 

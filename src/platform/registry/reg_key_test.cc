@@ -65,6 +65,46 @@ TEST_F(RegKeyTest, OpenFindsKeysCaseInsensitivelyAndRefusesMissingOnes) {
   }
 }
 
+// Paths whose names run together alike, opened again and again (so from the lookup cache too),
+// must each reach their own key, and a removed one none.
+TEST_F(RegKeyTest, OpeningAPathRepeatedlyReachesItsOwnKey) {
+  const struct {
+    const char16_t* created;
+    const char16_t* opened;
+    DWORD marker;
+  } paths[] = {
+      {u"Split\\ab\\c", u"SPLIT\\AB\\C", 1},
+      {u"Split\\a\\bc", u"split\\A\\Bc", 2},
+      {u"Split\\abc", u"Split\\ABC\\", 3},
+      {u"Split\\a\\b\\c", u"split\\a\\b\\C", 4},
+  };
+  for (const auto& path : paths) {
+    UniqueKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.created, 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key.get(), u"marker", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&path.marker), sizeof path.marker),
+              ERROR_SUCCESS);
+  }
+  const auto markerAt = [](const char16_t* path) {
+    UniqueKey key;
+    DWORD data = 0, bytes = sizeof data;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS ||
+        RegQueryValueExW(key.get(), u"marker", nullptr, nullptr, reinterpret_cast<BYTE*>(&data),
+                         &bytes) != ERROR_SUCCESS) {
+      return DWORD{0};
+    }
+    return data;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& path : paths) EXPECT_EQ(markerAt(path.opened), path.marker) << round;
+  }
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Split\\a\\b"), ERROR_SUCCESS);
+  EXPECT_EQ(markerAt(u"Split\\a\\b\\c"), 0u);
+  EXPECT_EQ(markerAt(u"Split\\a\\bc"), 2u);
+}
+
 TEST_F(RegKeyTest, NamesKeepTheSpellingTheyWereCreatedWith) {
   Create(u"Software\\MixedCase");
   Create(u"SOFTWARE\\MIXEDCASE\\Child");
