@@ -31,13 +31,22 @@ HRESULT ComposeRegistryPathText(std::u16string_view contextID, LONG kind, bool a
   if (const HRESULT hr = SplitContextID(contextID, &parts); FAILED(hr)) return hr;
   if (kind < QXKVO_RegPathBase || kind > QXKVO_RegPathFunctions) return E_INVALIDARG;
   if (parts.count < kMinimumParts[kind]) return E_FAIL;
-  std::u16string result = addSoftware ? u"Software\\" : u"";
-  result.append(parts.mfg).append(u"\\Photoweave");
+  constexpr std::u16string_view kSoftware = u"Software\\";
+  constexpr std::u16string_view kSuite = u"\\Photoweave";
+  constexpr std::u16string_view kInstances = u"\\DeviceInstances\\";
+  constexpr std::u16string_view kFunctions = u"\\Functions";
+  std::u16string result;
+  // Sized once: the longest form of the path, whichever parts this kind takes.
+  result.reserve(kSoftware.size() + parts.mfg.size() + kSuite.size() + 1 +
+                 parts.productClass.size() + kInstances.size() + parts.instanceID.size() +
+                 kFunctions.size() + append.size());
+  if (addSoftware) result.append(kSoftware);
+  result.append(parts.mfg).append(kSuite);
   if (kind >= QXKVO_RegPathProdClass) result.append(u"\\").append(parts.productClass);
   if (kind >= QXKVO_RegPathInstanceID) {
-    result.append(u"\\DeviceInstances\\").append(parts.instanceID);
+    result.append(kInstances).append(parts.instanceID);
   }
-  if (kind == QXKVO_RegPathFunctions) result.append(u"\\Functions");
+  if (kind == QXKVO_RegPathFunctions) result.append(kFunctions);
   result.append(append);
   *path = std::move(result);
   return S_OK;

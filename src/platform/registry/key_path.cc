@@ -1,12 +1,19 @@
 #include "platform/registry/key_path.h"
 
 namespace ctxmgr::registry {
+namespace {
+
+constexpr std::size_t kUsualPathNames = 8;  // a context's deepest key is 7 names down
+
+}  // namespace
 
 LSTATUS SplitKeyPath(std::u16string_view path, std::vector<std::u16string_view>& names) {
   names.clear();
   if (path.empty()) return ERROR_SUCCESS;
   if (path.front() == u'\\') return ERROR_BAD_PATHNAME;
   if (path.back() == u'\\') path.remove_suffix(1);
+  // One allocation for the list of a usual path instead of one per doubling.
+  names.reserve(kUsualPathNames);
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find(u'\\', start);
