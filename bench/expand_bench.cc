@@ -110,8 +110,7 @@ Chain MakeChain(bool fromStore) {
         key += u"\\Strings";
         StoreText(key, Name(level, i), stored);
       } else {
-        chain.levels[level]->Add(name.get(), 0, 0, 0, nullptr, nullptr, value.get(), TRUE,
-                                 nullptr);
+        chain.levels[level]->Add(name.get(), 0, 0, 0, nullptr, nullptr, value.get(), TRUE, nullptr);
       }
     }
     if (fromStore) {
@@ -141,17 +140,21 @@ void Expand(benchmark::State& state, bool fromStore) {
     object::UniqueBstr target;
     benchmark::DoNotOptimize(chain.levels[0]->ExpandString(source.get(), target.put()));
   }
-  state.counters["store_reads_per_expansion"] = benchmark::Counter(
-      static_cast<double>(CQXKVOCtxString::RegistryReads() - readsBefore) /
-      static_cast<double>(state.iterations()));
+  state.counters["store_reads_per_expansion"] =
+      benchmark::Counter(static_cast<double>(CQXKVOCtxString::RegistryReads() - readsBefore) /
+                         static_cast<double>(state.iterations()));
 }
 
 void BM_ExpandStaticStrings(benchmark::State& state) { Expand(state, false); }
 void BM_ExpandStoredStrings(benchmark::State& state) { Expand(state, true); }
 
-BENCHMARK(BM_ExpandStaticStrings)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+BENCHMARK(BM_ExpandStaticStrings)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExpandStoredStrings)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+BENCHMARK(BM_ExpandStoredStrings)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -42,7 +42,8 @@ class BenchObject : public object::ObjectRoot, public IBenchValue, public IBench
 void BM_CreateAndRelease(benchmark::State& state) {
   for (auto _ : state) {
     IBenchValue* value = nullptr;
-    if (FAILED(object::CreateInstance<BenchObject>(nullptr, IBenchValue::kIid, reinterpret_cast<void**>(&value)))) {
+    if (FAILED(object::CreateInstance<BenchObject>(nullptr, IBenchValue::kIid,
+                                                   reinterpret_cast<void**>(&value)))) {
       std::abort();
     }
     benchmark::DoNotOptimize(value);
@@ -53,7 +54,8 @@ BENCHMARK(BM_CreateAndRelease);
 
 void BM_QueryInterface(benchmark::State& state) {
   ComPtr<IBenchValue> value;
-  object::CreateInstance<BenchObject>(nullptr, IBenchValue::kIid, reinterpret_cast<void**>(value.GetAddressOf()));
+  object::CreateInstance<BenchObject>(nullptr, IBenchValue::kIid,
+                                      reinterpret_cast<void**>(value.GetAddressOf()));
   for (auto _ : state) {
     IBenchOther* other = nullptr;
     value->QueryInterface(IBenchOther::kIid, reinterpret_cast<void**>(&other));

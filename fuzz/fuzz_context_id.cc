@@ -12,14 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const auto kind = static_cast<ctxmgr::QXKVO_RegPathEnum>(static_cast<std::int8_t>(data[0]) % 7);
   std::u16string text;
-  for (std::size_t i = 1; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+  for (std::size_t i = 1; i + 1 < size; i += 2)
+    text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
   UniqueBstr id = UniqueBstr::From(text);
   UniqueBstr mfg, productClass, instance, composed, path;
   ctxmgr::LONG count = -1;
-  const ctxmgr::HRESULT parsed = ctxmgr::ParseContextID(id.get(), mfg.put(), productClass.put(), instance.put(), &count);
+  const ctxmgr::HRESULT parsed =
+      ctxmgr::ParseContextID(id.get(), mfg.put(), productClass.put(), instance.put(), &count);
   if (count < 0 || count > 3) std::abort();
   if (ctxmgr::SUCCEEDED(parsed) && count > 0) {
-    if (ctxmgr::FAILED(ctxmgr::ComposeContextID(mfg.get(), productClass.get(), instance.get(), composed.put()))) std::abort();
+    if (ctxmgr::FAILED(ctxmgr::ComposeContextID(mfg.get(), productClass.get(), instance.get(),
+                                                composed.put())))
+      std::abort();
     if (text.compare(0, composed.size(), composed.view()) != 0) std::abort();
   }
   ctxmgr::ComposeRegistryPath(id.get(), kind, data[0] & 0x80, id.get(), path.put());

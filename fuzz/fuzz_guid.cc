@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::u16string text;
-  for (std::size_t i = 0; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+  for (std::size_t i = 0; i + 1 < size; i += 2)
+    text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
   // Short inputs of odd length are read as 8-bit text without their last byte, which is where
   // the braced form is found.
   if (size <= 65 && (size & 1) != 0) text.assign(data, data + size - 1);
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (hr == ctxmgr::S_OK) {
     ctxmgr::CLSID again = ctxmgr::GUID_NULL;
     const std::u16string written = ctxmgr::object::GuidToString(clsid);
-    if (ctxmgr::CLSIDFromString(written.c_str(), &again) != ctxmgr::S_OK || again != clsid) std::abort();
+    if (ctxmgr::CLSIDFromString(written.c_str(), &again) != ctxmgr::S_OK || again != clsid)
+      std::abort();
   } else if (hr != ctxmgr::CO_E_CLASSSTRING || clsid != ctxmgr::GUID_NULL) {
     std::abort();
   }

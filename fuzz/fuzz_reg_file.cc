@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (auto encoding : {RegFileEncoding::kUtf8, RegFileEncoding::kUtf16}) {
     std::string written, problem;
-    if (!WriteRegFile(*file, encoding, &written, &problem)) std::abort();  // parsed names are writable
+    if (!WriteRegFile(*file, encoding, &written, &problem))
+      std::abort();  // parsed names are writable
     const auto again = ParseRegFile(written, &error);
     if (!again || !(*again == *file)) std::abort();
   }

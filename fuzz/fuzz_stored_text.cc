@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   registry::UniqueKey key;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Fuzz", 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
                       nullptr) != ERROR_SUCCESS ||
-      RegSetValueExW(key.get(), u"N", 0, type, bytes, static_cast<DWORD>(count)) !=
-          ERROR_SUCCESS) {
+      RegSetValueExW(key.get(), u"N", 0, type, bytes, static_cast<DWORD>(count)) != ERROR_SUCCESS) {
     foundation::SetPlatformVersionSource(nullptr);
     return 0;
   }

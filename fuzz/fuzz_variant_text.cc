@@ -11,10 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ctxmgr;
   if (size < 1) return 0;
-  static constexpr VARTYPE kTargets[] = {VT_I2, VT_I4, VT_UI4, VT_INT, VT_BOOL, VT_BSTR, VT_EMPTY, VT_ERROR};
+  static constexpr VARTYPE kTargets[] = {VT_I2,   VT_I4,   VT_UI4,   VT_INT,
+                                         VT_BOOL, VT_BSTR, VT_EMPTY, VT_ERROR};
   const VARTYPE target = kTargets[data[0] % (sizeof kTargets / sizeof kTargets[0])];
   std::u16string text;
-  for (std::size_t i = 1; i < size; ++i) text.push_back(static_cast<char16_t>(data[i] < 0x80 ? data[i] : 0x100 + data[i]));
+  for (std::size_t i = 1; i < size; ++i)
+    text.push_back(static_cast<char16_t>(data[i] < 0x80 ? data[i] : 0x100 + data[i]));
   object::UniqueVariant source = object::UniqueVariant::FromText(text);
   object::UniqueVariant dest = object::UniqueVariant::FromI4(12345);
   const HRESULT hr = VariantChangeType(dest.get(), source.get(), 0, target);
@@ -28,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     object::UniqueVariant written;
     object::UniqueVariant back;
     if (FAILED(VariantChangeType(written.get(), dest.get(), 0, VT_BSTR))) std::abort();
-    if (FAILED(VariantChangeType(back.get(), written.get(), 0, VT_I4)) || back.get()->lVal != dest.get()->lVal) {
+    if (FAILED(VariantChangeType(back.get(), written.get(), 0, VT_I4)) ||
+        back.get()->lVal != dest.get()->lVal) {
       std::abort();
     }
   }

@@ -105,9 +105,8 @@ HRESULT ComposeRegistryPath(BSTR contextID, QXKVO_RegPathEnum kind, BOOL addSoft
   if (path == nullptr) return E_POINTER;
   if (contextID == nullptr) return E_INVALIDARG;
   std::u16string text;
-  const HRESULT hr = context::ComposeRegistryPathText(object::BstrView(contextID), kind,
-                                                      addSoftware != FALSE,
-                                                      object::BstrView(append), &text);
+  const HRESULT hr = context::ComposeRegistryPathText(
+      object::BstrView(contextID), kind, addSoftware != FALSE, object::BstrView(append), &text);
   if (FAILED(hr)) return hr;
   object::UniqueBstr result = object::UniqueBstr::From(text);
   if (result.is_null()) return E_OUTOFMEMORY;

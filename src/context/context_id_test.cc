@@ -79,14 +79,10 @@ TEST(ComposeContextID, JoinsPartsAndDropsAnInstanceWithoutAProductClass) {
     HRESULT result;
     std::u16string_view id;
   } cases[] = {
-      {u"A", u"B", u"C", S_OK, u"#A#B#C"},
-      {u"A", u"B", u"", S_OK, u"#A#B"},
-      {u"A", u"B", std::nullopt, S_OK, u"#A#B"},
-      {u"A", u"", u"C", S_OK, u"#A"},
-      {u"A", std::nullopt, u"C", S_OK, u"#A"},
-      {u"A", std::nullopt, std::nullopt, S_OK, u"#A"},
-      {u"", u"B", u"C", E_FAIL, u"untouched"},
-      {std::nullopt, u"B", u"C", E_FAIL, u"untouched"},
+      {u"A", u"B", u"C", S_OK, u"#A#B#C"},       {u"A", u"B", u"", S_OK, u"#A#B"},
+      {u"A", u"B", std::nullopt, S_OK, u"#A#B"}, {u"A", u"", u"C", S_OK, u"#A"},
+      {u"A", std::nullopt, u"C", S_OK, u"#A"},   {u"A", std::nullopt, std::nullopt, S_OK, u"#A"},
+      {u"", u"B", u"C", E_FAIL, u"untouched"},   {std::nullopt, u"B", u"C", E_FAIL, u"untouched"},
   };
   for (const auto& c : cases) {
     UniqueBstr mfg = Make(c.mfg), productClass = Make(c.productClass), instance = Make(c.instance);
@@ -103,8 +99,10 @@ TEST(ComposeContextID, JoinsPartsAndDropsAnInstanceWithoutAProductClass) {
 TEST(ComposeContextID, GivesBackWhatParseContextIDTookApart) {
   for (std::u16string_view text : {u"#A", u"#A#B", u"#A#B#C", u"#M f\\g#P.c#0001"}) {
     UniqueBstr id = UniqueBstr::From(text), mfg, productClass, instance, composed;
-    ASSERT_EQ(ParseContextID(id.get(), mfg.put(), productClass.put(), instance.put(), nullptr), S_OK);
-    ASSERT_EQ(ComposeContextID(mfg.get(), productClass.get(), instance.get(), composed.put()), S_OK);
+    ASSERT_EQ(ParseContextID(id.get(), mfg.put(), productClass.put(), instance.put(), nullptr),
+              S_OK);
+    ASSERT_EQ(ComposeContextID(mfg.get(), productClass.get(), instance.get(), composed.put()),
+              S_OK);
     EXPECT_EQ(composed.view(), text);
   }
 }
@@ -118,9 +116,11 @@ TEST(ComposeRegistryPath, BuildsEveryKindAndChecksInOrder) {
     HRESULT result;
     std::u16string_view path;
   } cases[] = {
-      {u"#A#B#C", 4, 1, std::nullopt, S_OK, u"Software\\A\\Photoweave\\B\\DeviceInstances\\C\\Functions"},
+      {u"#A#B#C", 4, 1, std::nullopt, S_OK,
+       u"Software\\A\\Photoweave\\B\\DeviceInstances\\C\\Functions"},
       {u"#A#B#C", 4, 0, std::nullopt, S_OK, u"A\\Photoweave\\B\\DeviceInstances\\C\\Functions"},
-      {u"#A#B#C", 3, 1, u"\\Strings", S_OK, u"Software\\A\\Photoweave\\B\\DeviceInstances\\C\\Strings"},
+      {u"#A#B#C", 3, 1, u"\\Strings", S_OK,
+       u"Software\\A\\Photoweave\\B\\DeviceInstances\\C\\Strings"},
       {u"#A#B#C", 2, 1, u"", S_OK, u"Software\\A\\Photoweave\\B"},
       {u"#A#B#C", 1, 1, std::nullopt, S_OK, u"Software\\A\\Photoweave"},
       {u"#A", 1, 1, u"\\CtxMgr", S_OK, u"Software\\A\\Photoweave\\CtxMgr"},

@@ -49,11 +49,13 @@ TEST_P(ContextRegValueTest, WritesAndReadsTextAndNumbers) {
        u"Software\\A\\Photoweave\\B\\DeviceInstances\\C"},
       {QXKVO_RegPathInstanceID, nullptr, u"InstallIndex", FormatDecimal(0),
        u"Software\\A\\Photoweave\\B\\DeviceInstances\\C"},
-      {QXKVO_RegPathProdClass, nullptr, u"AutoStart", FormatDecimal(-5), u"Software\\A\\Photoweave\\B"},
+      {QXKVO_RegPathProdClass, nullptr, u"AutoStart", FormatDecimal(-5),
+       u"Software\\A\\Photoweave\\B"},
       {QXKVO_RegPathFunctions, u"\\1284.4", u"ConnectionType", u"3",
        u"Software\\A\\Photoweave\\B\\DeviceInstances\\C\\Functions\\1284.4"},
       {QXKVO_RegPathBase, u"\\CtxMgr", u"PCFriendlyName", u"", u"Software\\A\\Photoweave\\CtxMgr"},
-      {QXKVO_RegPathBase, u"\\CtxMgr", nullptr, u"default value", u"Software\\A\\Photoweave\\CtxMgr"},
+      {QXKVO_RegPathBase, u"\\CtxMgr", nullptr, u"default value",
+       u"Software\\A\\Photoweave\\CtxMgr"},
   };
   for (const auto& c : cases) {
     UniqueBstr text = UniqueBstr::From(c.text);
@@ -65,7 +67,9 @@ TEST_P(ContextRegValueTest, WritesAndReadsTextAndNumbers) {
     EXPECT_EQ(read.view(), c.text);
   }
   UniqueBstr stored;
-  ASSERT_EQ(GetContextRegValue(id_.get(), QXKVO_RegPathProdClass, nullptr, u"AutoStart", stored.put()), S_OK);
+  ASSERT_EQ(
+      GetContextRegValue(id_.get(), QXKVO_RegPathProdClass, nullptr, u"AutoStart", stored.put()),
+      S_OK);
   EXPECT_EQ(stored.view(), u"-5");
   EXPECT_EQ(ParseLeadingDecimal(stored.get()), -5);
 }
@@ -77,10 +81,12 @@ TEST_P(ContextRegValueTest, Reads1023CharactersAndRefuses1024) {
   } cases[] = {{0, S_OK}, {1022, S_OK}, {1023, S_OK}, {1024, E_FAIL}, {5000, E_FAIL}};
   for (const auto& c : cases) {
     UniqueBstr text = UniqueBstr::From(std::u16string(c.length, u'v'));
-    ASSERT_EQ(SetContextRegValue(id_.get(), QXKVO_RegPathInstanceID, nullptr, u"Long", text.get()), S_OK);
+    ASSERT_EQ(SetContextRegValue(id_.get(), QXKVO_RegPathInstanceID, nullptr, u"Long", text.get()),
+              S_OK);
     UniqueBstr read = UniqueBstr::From(u"untouched");
     BSTR out = read.get();
-    EXPECT_EQ(GetContextRegValue(id_.get(), QXKVO_RegPathInstanceID, nullptr, u"Long", &out), c.result)
+    EXPECT_EQ(GetContextRegValue(id_.get(), QXKVO_RegPathInstanceID, nullptr, u"Long", &out),
+              c.result)
         << c.length;
     if (out != read.get()) read.reset(out);
     EXPECT_EQ(read.size(), SUCCEEDED(c.result) ? c.length : 9) << c.length;
@@ -89,7 +95,8 @@ TEST_P(ContextRegValueTest, Reads1023CharactersAndRefuses1024) {
 
 TEST_P(ContextRegValueTest, FailsWithoutTouchingOutputOrStore) {
   UniqueBstr text = UniqueBstr::From(u"x");
-  ASSERT_EQ(SetContextRegValue(id_.get(), QXKVO_RegPathInstanceID, nullptr, u"Here", text.get()), S_OK);
+  ASSERT_EQ(SetContextRegValue(id_.get(), QXKVO_RegPathInstanceID, nullptr, u"Here", text.get()),
+            S_OK);
   UniqueBstr productClass = UniqueBstr::From(u"#A#Q"), bad = UniqueBstr::From(u"A#B#C");
   UniqueBstr empty = UniqueBstr::From(u"#"), nullId;
   struct Case {
@@ -97,8 +104,8 @@ TEST_P(ContextRegValueTest, FailsWithoutTouchingOutputOrStore) {
     QXKVO_RegPathEnum kind;
     const char16_t* name;
   } cases[] = {
-      {id_.get(), QXKVO_RegPathInstanceID, u"Missing"},      // no such value
-      {id_.get(), QXKVO_RegPathFunctions, u"Here"},          // no such key
+      {id_.get(), QXKVO_RegPathInstanceID, u"Missing"},        // no such value
+      {id_.get(), QXKVO_RegPathFunctions, u"Here"},            // no such key
       {productClass.get(), QXKVO_RegPathInstanceID, u"Here"},  // too few parts
       {productClass.get(), QXKVO_RegPathFunctions, u"Here"},
       {bad.get(), QXKVO_RegPathBase, u"Here"},
@@ -122,19 +129,24 @@ TEST_P(ContextRegValueTest, FailsWithoutTouchingOutputOrStore) {
 }
 
 TEST_P(ContextRegValueTest, ANullTextCreatesTheKeyAndWritesNothing) {
-  EXPECT_EQ(SetContextRegValue(id_.get(), QXKVO_RegPathFunctions, u"\\Storage", u"Drive", nullptr), E_FAIL);
+  EXPECT_EQ(SetContextRegValue(id_.get(), QXKVO_RegPathFunctions, u"\\Storage", u"Drive", nullptr),
+            E_FAIL);
   EXPECT_TRUE(KeyExists(u"Software\\A\\Photoweave\\B\\DeviceInstances\\C\\Functions\\Storage"));
   UniqueBstr read;
-  EXPECT_EQ(GetContextRegValue(id_.get(), QXKVO_RegPathFunctions, u"\\Storage", u"Drive", read.put()), E_FAIL);
+  EXPECT_EQ(
+      GetContextRegValue(id_.get(), QXKVO_RegPathFunctions, u"\\Storage", u"Drive", read.put()),
+      E_FAIL);
 }
 
 TEST_P(ContextRegValueTest, TakesAnyValueAsTextUpToItsFirstNul) {
   registry::UniqueKey key = Create(u"Software\\A\\Photoweave\\B");
   const char16_t withNul[] = u"ab\0cd";
-  ASSERT_EQ(RegSetValueExW(key.get(), u"Nul", 0, REG_SZ, reinterpret_cast<const BYTE*>(withNul), sizeof withNul),
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Nul", 0, REG_SZ, reinterpret_cast<const BYTE*>(withNul),
+                           sizeof withNul),
             ERROR_SUCCESS);
   const char16_t unterminated[] = {u'x', u'y'};
-  ASSERT_EQ(RegSetValueExW(key.get(), u"Raw", 0, REG_BINARY, reinterpret_cast<const BYTE*>(unterminated), 4),
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Raw", 0, REG_BINARY,
+                           reinterpret_cast<const BYTE*>(unterminated), 4),
             ERROR_SUCCESS);
   struct Case {
     const char16_t* name;
@@ -142,14 +154,17 @@ TEST_P(ContextRegValueTest, TakesAnyValueAsTextUpToItsFirstNul) {
   } cases[] = {{u"Nul", u"ab"}, {u"Raw", u"xy"}};
   // 2048 bytes without a terminator: one character more than can be read.
   const std::u16string full(1024, u'f');
-  ASSERT_EQ(RegSetValueExW(key.get(), u"Full", 0, REG_BINARY, reinterpret_cast<const BYTE*>(full.data()), 2048),
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Full", 0, REG_BINARY,
+                           reinterpret_cast<const BYTE*>(full.data()), 2048),
             ERROR_SUCCESS);
   UniqueBstr none;
-  EXPECT_EQ(GetContextRegValue(id_.get(), QXKVO_RegPathProdClass, nullptr, u"Full", none.put()), E_FAIL);
+  EXPECT_EQ(GetContextRegValue(id_.get(), QXKVO_RegPathProdClass, nullptr, u"Full", none.put()),
+            E_FAIL);
   EXPECT_TRUE(none.is_null());
   for (const auto& c : cases) {
     UniqueBstr read;
-    ASSERT_EQ(GetContextRegValue(id_.get(), QXKVO_RegPathProdClass, nullptr, c.name, read.put()), S_OK);
+    ASSERT_EQ(GetContextRegValue(id_.get(), QXKVO_RegPathProdClass, nullptr, c.name, read.put()),
+              S_OK);
     EXPECT_EQ(read.view(), c.text);
   }
 }

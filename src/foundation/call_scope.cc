@@ -7,7 +7,8 @@
 
 namespace ctxmgr {
 
-CAPITrace::CAPITrace(const char* scope_name, REFCLSID clsid, REFIID iid) : clsid_(clsid), iid_(iid) {
+CAPITrace::CAPITrace(const char* scope_name, REFCLSID clsid, REFIID iid)
+    : clsid_(clsid), iid_(iid) {
   try {
     if (scope_name != nullptr) scope_name_ = text::Utf8ToUtf16(scope_name);
   } catch (const std::bad_alloc&) {

@@ -39,7 +39,7 @@ struct ScopeCase {
   Operation operation;
   HRESULT returned;
   bool publishes;
-  const char16_t* source;  // null: no source
+  const char16_t* source;       // null: no source
   const char16_t* description;  // null: no description
 };
 
@@ -50,61 +50,73 @@ HRESULT Ends(CAPITrace& scope, HRESULT hr) {
 
 TEST_F(CallScopeTest, ScopesPublishOnlyInterfaceFailuresAndDescribedErrors) {
   const ScopeCase cases[] = {
-      {"E_POINTER leaves the previous record", scope_names::kCtxMgrBuildContextID, kManagerClass, kManagerInterface,
-       [](CAPITrace& s) { return Ends(s, E_POINTER); }, E_POINTER, false, nullptr, nullptr},
-      {"E_FAIL leaves the previous record", scope_names::kCtxMgrRemoveContext, kManagerClass, kManagerInterface,
-       [](CAPITrace& s) { return Ends(s, E_FAIL); }, E_FAIL, false, nullptr, nullptr},
-      {"registry failure leaves the previous record", scope_names::kCtxMgrRemoveContext, kManagerClass, kManagerInterface,
-       [](CAPITrace& s) { return Ends(s, HRESULT_FROM_WIN32(2)); }, HRESULT_FROM_WIN32(2), false, nullptr, nullptr},
-      {"success leaves the previous record", scope_names::kCtxMgrRemoveContext, kManagerClass, kManagerInterface,
-       [](CAPITrace& s) { return Ends(s, S_FALSE); }, S_FALSE, false, nullptr, nullptr},
-      {"interface failure publishes the scope name as source", scope_names::kCtxMgrRemoveContext, kManagerClass,
-       kManagerInterface, [](CAPITrace& s) { return Ends(s, kInterfaceFailure); }, kInterfaceFailure, true,
-       u"CQXKVOCtxMgr::RemoveContext", nullptr},
-      {"interface failure without identity publishes nothing", scope_names::kCtxStringsExpandString, GUID_NULL,
-       GUID_NULL, [](CAPITrace& s) { return Ends(s, kInterfaceFailure); }, kInterfaceFailure, false, nullptr, nullptr},
-      {"a null class ID alone is enough to publish nothing", scope_names::kCtxMgrRemoveContext, GUID_NULL,
-       kManagerInterface, [](CAPITrace& s) { return Ends(s, kInterfaceFailure); }, kInterfaceFailure, false, nullptr,
+      {"E_POINTER leaves the previous record", scope_names::kCtxMgrBuildContextID, kManagerClass,
+       kManagerInterface, [](CAPITrace& s) { return Ends(s, E_POINTER); }, E_POINTER, false,
+       nullptr, nullptr},
+      {"E_FAIL leaves the previous record", scope_names::kCtxMgrRemoveContext, kManagerClass,
+       kManagerInterface, [](CAPITrace& s) { return Ends(s, E_FAIL); }, E_FAIL, false, nullptr,
        nullptr},
-      {"SetInvalidArg describes the argument", scope_names::kCtxMgrIniLoad, kManagerClass, kManagerInterface,
+      {"registry failure leaves the previous record", scope_names::kCtxMgrRemoveContext,
+       kManagerClass, kManagerInterface,
+       [](CAPITrace& s) { return Ends(s, HRESULT_FROM_WIN32(2)); }, HRESULT_FROM_WIN32(2), false,
+       nullptr, nullptr},
+      {"success leaves the previous record", scope_names::kCtxMgrRemoveContext, kManagerClass,
+       kManagerInterface, [](CAPITrace& s) { return Ends(s, S_FALSE); }, S_FALSE, false, nullptr,
+       nullptr},
+      {"interface failure publishes the scope name as source", scope_names::kCtxMgrRemoveContext,
+       kManagerClass, kManagerInterface, [](CAPITrace& s) { return Ends(s, kInterfaceFailure); },
+       kInterfaceFailure, true, u"CQXKVOCtxMgr::RemoveContext", nullptr},
+      {"interface failure without identity publishes nothing", scope_names::kCtxStringsExpandString,
+       GUID_NULL, GUID_NULL, [](CAPITrace& s) { return Ends(s, kInterfaceFailure); },
+       kInterfaceFailure, false, nullptr, nullptr},
+      {"a null class ID alone is enough to publish nothing", scope_names::kCtxMgrRemoveContext,
+       GUID_NULL, kManagerInterface, [](CAPITrace& s) { return Ends(s, kInterfaceFailure); },
+       kInterfaceFailure, false, nullptr, nullptr},
+      {"SetInvalidArg describes the argument", scope_names::kCtxMgrIniLoad, kManagerClass,
+       kManagerInterface,
        [](CAPITrace& s) {
          s.SetInvalidArg("bstrFileName");
          return s.result;
        },
        E_INVALIDARG, true, u"QXKVO.CtxMgr.1", u"CQXKVOCtxMgr::IniLoad: bstrFileName [0x80070057] "},
-      {"SetError joins what and detail", scope_names::kCtxMgrIniSave, kManagerClass, kManagerInterface,
+      {"SetError joins what and detail", scope_names::kCtxMgrIniSave, kManagerClass,
+       kManagerInterface,
        [](CAPITrace& s) {
          s.SetError("WritePrivateProfileString", "state.ini", E_FAIL);
          return s.result;
        },
-       E_FAIL, true, u"QXKVO.CtxMgr.1", u"CQXKVOCtxMgr::IniSave: WritePrivateProfileString, state.ini [0x80004005] "},
-      {"SetError without texts still names the scope", scope_names::kCtxMgrIniSave, kManagerClass, kManagerInterface,
+       E_FAIL, true, u"QXKVO.CtxMgr.1",
+       u"CQXKVOCtxMgr::IniSave: WritePrivateProfileString, state.ini [0x80004005] "},
+      {"SetError without texts still names the scope", scope_names::kCtxMgrIniSave, kManagerClass,
+       kManagerInterface,
        [](CAPITrace& s) {
          s.SetError(nullptr, nullptr, E_OUTOFMEMORY);
          return s.result;
        },
        E_OUTOFMEMORY, true, u"QXKVO.CtxMgr.1", u"CQXKVOCtxMgr::IniSave:  [0x8007000E] "},
-      {"SetError with a success code only stores it", scope_names::kCtxMgrIniSave, kManagerClass, kManagerInterface,
+      {"SetError with a success code only stores it", scope_names::kCtxMgrIniSave, kManagerClass,
+       kManagerInterface,
        [](CAPITrace& s) {
          s.SetError("nothing", nullptr, S_FALSE);
          return s.result;
        },
        S_FALSE, false, nullptr, nullptr},
-      {"SetError of an interface failure is replaced by the scope's end", scope_names::kCtxDescsFind, kManagerClass,
-       kManagerInterface,
+      {"SetError of an interface failure is replaced by the scope's end",
+       scope_names::kCtxDescsFind, kManagerClass, kManagerInterface,
        [](CAPITrace& s) {
          s.SetError("Find", nullptr, kInterfaceFailure);
          return s.result;
        },
        kInterfaceFailure, true, u"CQXKVOCtxDescs::Find", nullptr},
-      {"SetError without identity publishes nothing", scope_names::kCtxDescCreateContextInfo, GUID_NULL, GUID_NULL,
+      {"SetError without identity publishes nothing", scope_names::kCtxDescCreateContextInfo,
+       GUID_NULL, GUID_NULL,
        [](CAPITrace& s) {
          s.SetError("CoCreateInstance", nullptr, E_FAIL);
          return s.result;
        },
        E_FAIL, false, nullptr, nullptr},
-      {"class without ProgID: record without source", scope_names::kDriveMapperGetDrivePrefix, kUnregisteredClass,
-       kManagerInterface,
+      {"class without ProgID: record without source", scope_names::kDriveMapperGetDrivePrefix,
+       kUnregisteredClass, kManagerInterface,
        [](CAPITrace& s) {
          s.SetInvalidArg("ContextID");
          return s.result;

@@ -35,13 +35,16 @@ std::optional<RecordFields> TakeRecord() {
 void RegisterProgId(const CLSID& clsid, const char16_t* prog_id) {
   const std::u16string path = u"CLSID\\" + object::GuidToString(clsid) + u"\\ProgID";
   registry::UniqueKey key;
-  RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+  RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                  key.put(), nullptr);
   const std::u16string text(prog_id);
   RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                  static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
 }
 
-void PublishPreviousRecord() { PublishErrorInfo(kPreviousIid, u"previous", u"previous record", nullptr, 0); }
+void PublishPreviousRecord() {
+  PublishErrorInfo(kPreviousIid, u"previous", u"previous record", nullptr, 0);
+}
 
 bool IsPreviousRecord(const std::optional<RecordFields>& record) {
   return record && record->iid == kPreviousIid && record->source == u"previous" &&

@@ -14,7 +14,9 @@
 namespace ctxmgr {
 namespace {
 
-std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Widen(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 std::u16string ComposeDescription(std::u16string message, HRESULT code, const char* source_unit,
                                   LONG line, const char* time_stamp) {
@@ -38,10 +40,12 @@ HRESULT PublishErrorInfo(REFIID iid, const OLECHAR* source, const OLECHAR* descr
   if (FAILED(hr)) return hr;
   if (FAILED(hr = create->SetGUID(iid))) return hr;
   if (source != nullptr && FAILED(hr = create->SetSource(const_cast<LPOLESTR>(source)))) return hr;
-  if (description != nullptr && FAILED(hr = create->SetDescription(const_cast<LPOLESTR>(description)))) {
+  if (description != nullptr &&
+      FAILED(hr = create->SetDescription(const_cast<LPOLESTR>(description)))) {
     return hr;
   }
-  if (help_file != nullptr && FAILED(hr = create->SetHelpFile(const_cast<LPOLESTR>(help_file)))) return hr;
+  if (help_file != nullptr && FAILED(hr = create->SetHelpFile(const_cast<LPOLESTR>(help_file))))
+    return hr;
   if (FAILED(hr = create->SetHelpContext(help_context))) return hr;
   ComPtr<IErrorInfo> record;
   if (FAILED(hr = create.As(&record))) return hr;
@@ -59,7 +63,8 @@ void ReportError(const char* message, HRESULT code, REFCLSID clsid, REFIID iid,
       text = text::Utf8ToUtf16(message);
     }
     if (text.empty()) return;
-    const std::u16string description = ComposeDescription(std::move(text), code, source_unit, line, time_stamp);
+    const std::u16string description =
+        ComposeDescription(std::move(text), code, source_unit, line, time_stamp);
     LPOLESTR prog_id = nullptr;
     if (FAILED(ProgIDFromCLSID(clsid, &prog_id))) prog_id = nullptr;
     PublishErrorInfo(iid, prog_id, description.c_str(), nullptr, 0);

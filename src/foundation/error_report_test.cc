@@ -32,40 +32,59 @@ struct ReportCase {
   const char* name;
   std::function<void()> report;
   bool publishes;
-  const char16_t* source;       // null: no source
+  const char16_t* source;  // null: no source
   const char16_t* description;
 };
 
 TEST_F(ErrorReportTest, ReportErrorComposesAndPublishesOnlyWhatTheRulesAllow) {
   const ReportCase cases[] = {
-      {"empty message", [] { ReportError("", E_FAIL, kRegisteredClass, kInterface, "unit.cc", 3, "ts"); },
-       false, nullptr, nullptr},
+      {"empty message",
+       [] { ReportError("", E_FAIL, kRegisteredClass, kInterface, "unit.cc", 3, "ts"); }, false,
+       nullptr, nullptr},
       {"empty message of an interface code",
-       [] { ReportError("", kInterfaceFailure, kRegisteredClass, kInterface, nullptr, 0, nullptr); },
+       [] {
+         ReportError("", kInterfaceFailure, kRegisteredClass, kInterface, nullptr, 0, nullptr);
+       },
        false, nullptr, nullptr},
       {"null message takes the standard text",
        [] { ReportError(nullptr, E_FAIL, kRegisteredClass, kInterface, nullptr, 0, nullptr); },
        true, u"QXKVO.CtxMgr.1", u"Unspecified error [0x80004005] "},
       {"null message of an interface code",
-       [] { ReportError(nullptr, kInterfaceFailure, kRegisteredClass, kInterface, nullptr, 0, nullptr); },
+       [] {
+         ReportError(nullptr, kInterfaceFailure, kRegisteredClass, kInterface, nullptr, 0, nullptr);
+       },
        false, nullptr, nullptr},
       {"null message of a code without text",
-       [] { ReportError(nullptr, static_cast<HRESULT>(0x8FFF1234u), kRegisteredClass, kInterface, nullptr, 0, nullptr); },
+       [] {
+         ReportError(nullptr, static_cast<HRESULT>(0x8FFF1234u), kRegisteredClass, kInterface,
+                     nullptr, 0, nullptr);
+       },
        false, nullptr, nullptr},
       {"unit without line: no line, no time stamp",
-       [] { ReportError("went wrong", E_FAIL, kRegisteredClass, kInterface, "unit.cc", 0, "Jan 1"); },
+       [] {
+         ReportError("went wrong", E_FAIL, kRegisteredClass, kInterface, "unit.cc", 0, "Jan 1");
+       },
        true, u"QXKVO.CtxMgr.1", u"went wrong [0x80004005] unit.cc"},
       {"unit, line and time stamp",
-       [] { ReportError("went wrong", E_INVALIDARG, kRegisteredClass, kInterface, "unit.cc", 12, "Jan 1"); },
+       [] {
+         ReportError("went wrong", E_INVALIDARG, kRegisteredClass, kInterface, "unit.cc", 12,
+                     "Jan 1");
+       },
        true, u"QXKVO.CtxMgr.1", u"went wrong [0x80070057] unit.cc:12 Jan 1"},
       {"unit and line without time stamp",
-       [] { ReportError("went wrong", E_FAIL, kRegisteredClass, kInterface, "unit.cc", -7, nullptr); },
+       [] {
+         ReportError("went wrong", E_FAIL, kRegisteredClass, kInterface, "unit.cc", -7, nullptr);
+       },
        true, u"QXKVO.CtxMgr.1", u"went wrong [0x80004005] unit.cc:-7 "},
       {"line without unit is not written",
-       [] { ReportError("went wrong", E_FAIL, kRegisteredClass, kInterface, nullptr, 12, "Jan 1"); },
+       [] {
+         ReportError("went wrong", E_FAIL, kRegisteredClass, kInterface, nullptr, 12, "Jan 1");
+       },
        true, u"QXKVO.CtxMgr.1", u"went wrong [0x80004005] "},
       {"class without ProgID gives no source",
-       [] { ReportError("m", kInterfaceFailure, kUnregisteredClass, kInterface, nullptr, 0, nullptr); },
+       [] {
+         ReportError("m", kInterfaceFailure, kUnregisteredClass, kInterface, nullptr, 0, nullptr);
+       },
        true, nullptr, u"m [0x80041234] "},
       {"8-bit text is UTF-8",
        [] { ReportError("Grüße", E_FAIL, kRegisteredClass, kInterface, nullptr, 0, nullptr); },

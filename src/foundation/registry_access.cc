@@ -32,7 +32,9 @@ class EightBit {
   std::optional<std::string> text_;
 };
 
-bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+bool IsStringType(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
 
 std::u16string UnitsOf(const BYTE* data, DWORD bytes) {
   std::u16string units(bytes / 2, u'\0');
@@ -50,8 +52,8 @@ std::string EightBitStringData(DWORD type, const BYTE* data, DWORD bytes) {
   return text::Utf16ToUtf8(units);
 }
 
-LSTATUS QueryEightBit(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type,
-                      BYTE* data, DWORD* dataBytes) {
+LSTATUS QueryEightBit(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* dataBytes) {
   EightBit name(valueName);
   const DWORD callerBytes = dataBytes != nullptr ? *dataBytes : 0;
   std::vector<BYTE> work;
@@ -101,7 +103,9 @@ bool UseAnsiRegistryForVersion(DWORD version) {
 
 }  // namespace foundation
 
-bool UseAnsiRegistry() { return foundation::UseAnsiRegistryForVersion(foundation::PlatformVersion()); }
+bool UseAnsiRegistry() {
+  return foundation::UseAnsiRegistryForVersion(foundation::PlatformVersion());
+}
 
 LSTATUS OpenRegKey(HKEY key, const OLECHAR* subKey, DWORD options, REGSAM access, HKEY* result) {
   if (!UseAnsiRegistry()) return RegOpenKeyExW(key, subKey, options, access, result);
@@ -133,8 +137,8 @@ LSTATUS SetRegValue(HKEY key, const OLECHAR* valueName, DWORD reserved, DWORD ty
                         static_cast<DWORD>(text.size()));
 }
 
-LSTATUS QueryRegValue(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type,
-                      BYTE* data, DWORD* dataBytes) {
+LSTATUS QueryRegValue(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* dataBytes) {
   if (!UseAnsiRegistry()) {
     return RegQueryValueExW(key, valueName, reserved, type, data, dataBytes);
   }

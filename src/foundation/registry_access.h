@@ -18,8 +18,8 @@ LSTATUS CreateRegKey(HKEY key, const OLECHAR* subKey, DWORD reserved, OLECHAR* k
                      DWORD* disposition);
 LSTATUS SetRegValue(HKEY key, const OLECHAR* valueName, DWORD reserved, DWORD type,
                     const BYTE* data, DWORD dataBytes);
-LSTATUS QueryRegValue(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type,
-                      BYTE* data, DWORD* dataBytes);
+LSTATUS QueryRegValue(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* dataBytes);
 
 namespace foundation {
 

@@ -29,11 +29,12 @@ TEST(UseAnsiRegistry, FollowsThePlatformVersionTable) {
     DWORD version;
     bool ansi;
   } cases[] = {
-      {Version(4, 0), true},   {Version(4, 10), true}, {Version(4, 90), true},
-      {Version(3, 95), true},  {Version(3, 99), true}, {Version(3, 51), false},
-      {Version(3, 94), false}, {Version(5, 0), false}, {Version(5, 1), false},
-      {Version(6, 0), false},  {Version(10, 0), false},
-      {Version(4, 0) | 0x80000000u, true},  // the high bits play no part
+      {Version(4, 0), true},   {Version(4, 10), true},
+      {Version(4, 90), true},  {Version(3, 95), true},
+      {Version(3, 99), true},  {Version(3, 51), false},
+      {Version(3, 94), false}, {Version(5, 0), false},
+      {Version(5, 1), false},  {Version(6, 0), false},
+      {Version(10, 0), false}, {Version(4, 0) | 0x80000000u, true},  // the high bits play no part
   };
   for (const auto& c : cases) {
     EXPECT_EQ(foundation::UseAnsiRegistryForVersion(c.version), c.ansi) << std::hex << c.version;
@@ -81,8 +82,9 @@ TEST_P(RegistryAccessTest, CreatesOpensSetsAndQueries) {
                         static_cast<DWORD>((text.size() + 1) * 2)),
             ERROR_SUCCESS);
   const DWORD number = 0x12345678;
-  ASSERT_EQ(SetRegValue(key.get(), u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      SetRegValue(key.get(), u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+      ERROR_SUCCESS);
   key.reset();
 
   ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, u"Software\\T\u00e4st\\Deep", 0, nullptr, 0, KEY_WRITE,
@@ -95,15 +97,17 @@ TEST_P(RegistryAccessTest, CreatesOpensSetsAndQueries) {
   char16_t buffer[64] = {};
   DWORD bytes = sizeof buffer;
   DWORD type = 0;
-  ASSERT_EQ(QueryRegValue(key.get(), u"Text", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      QueryRegValue(key.get(), u"Text", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes),
+      ERROR_SUCCESS);
   EXPECT_EQ(type, REG_SZ);
   EXPECT_EQ(std::u16string(buffer), text);
 
   DWORD read = 0;
   bytes = sizeof read;
-  ASSERT_EQ(QueryRegValue(key.get(), u"Number", nullptr, &type, reinterpret_cast<BYTE*>(&read), &bytes),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      QueryRegValue(key.get(), u"Number", nullptr, &type, reinterpret_cast<BYTE*>(&read), &bytes),
+      ERROR_SUCCESS);
   EXPECT_EQ(type, REG_DWORD);
   EXPECT_EQ(read, number);
 
@@ -114,8 +118,9 @@ TEST_P(RegistryAccessTest, CreatesOpensSetsAndQueries) {
   // What the wide form stored reads the same through the platform's own wide call.
   char16_t wide[64] = {};
   bytes = sizeof wide;
-  ASSERT_EQ(RegQueryValueExW(key.get(), u"Text", nullptr, nullptr, reinterpret_cast<BYTE*>(wide), &bytes),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegQueryValueExW(key.get(), u"Text", nullptr, nullptr, reinterpret_cast<BYTE*>(wide), &bytes),
+      ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(wide), text);
   EXPECT_EQ(bytes, (text.size() + 1) * 2);
 }
@@ -130,16 +135,18 @@ TEST_P(RegistryAccessTest, PassesFailuresThroughAndBoundsTheCopy) {
   char16_t buffer[8];
   std::fill(std::begin(buffer), std::end(buffer), u'x');
   DWORD bytes = sizeof buffer;
-  EXPECT_EQ(QueryRegValue(key.get(), u"None", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(
+      QueryRegValue(key.get(), u"None", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes),
+      ERROR_FILE_NOT_FOUND);
 
   const std::u16string text = u"abcdefghij";  // 22 bytes with the terminator
   ASSERT_EQ(SetRegValue(key.get(), u"Long", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                         static_cast<DWORD>((text.size() + 1) * 2)),
             ERROR_SUCCESS);
   bytes = sizeof buffer;
-  EXPECT_EQ(QueryRegValue(key.get(), u"Long", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes),
-            ERROR_MORE_DATA);
+  EXPECT_EQ(
+      QueryRegValue(key.get(), u"Long", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes),
+      ERROR_MORE_DATA);
   EXPECT_EQ(bytes, 22u);
   for (char16_t c : buffer) EXPECT_NE(c, u'j') << "nothing is written past the caller's buffer";
 }

@@ -14,7 +14,8 @@ struct Entry {
 };
 
 // Both forms of every text are compiled in, so a lookup never converts or allocates.
-#define CTXMGR_STRING(id, text) {id, text, u"" text}
+#define CTXMGR_STRING(id, text) \
+  { id, text, u"" text }
 constexpr Entry kStrings[] = {
     CTXMGR_STRING(kIdsContextManager, "ContextManager"),
     CTXMGR_STRING(kIdsName, "Name"),

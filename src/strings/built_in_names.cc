@@ -91,9 +91,12 @@ std::u16string LookupBuiltInName(std::u16string_view name) {
   for (const BuiltInName& builtIn : kBuiltInNames) {
     if (builtIn.name != name) continue;
     switch (builtIn.source) {
-      case Source::kWindows: return BuiltInPathText(shell::WindowsDirectory());
-      case Source::kSystem: return BuiltInPathText(shell::SystemDirectory());
-      case Source::kFolder: return FolderText(static_cast<std::uint32_t>(builtIn.folder));
+      case Source::kWindows:
+        return BuiltInPathText(shell::WindowsDirectory());
+      case Source::kSystem:
+        return BuiltInPathText(shell::SystemDirectory());
+      case Source::kFolder:
+        return FolderText(static_cast<std::uint32_t>(builtIn.folder));
     }
   }
   return {};

@@ -16,9 +16,9 @@ TEST(FolderNumberOfName, ReadsHexAfterThePrefixElseLeadingDecimalDigits) {
     std::u16string_view name;
     std::uint32_t number;
   } cases[] = {
-      {u"39", 39},         {u"0x27", 0x27},      {u"0X1c", 0x1C},     {u"007", 7},
-      {u"39 and more", 39}, {u"0x27zz", 0x27},   {u"0", 0},           {u"0x", 0},
-      {u"0xg", 0},          {u"0xFFFF", 0xFFFF}, {u"65536", 0},       {u"99999999999999", 0},
+      {u"39", 39},          {u"0x27", 0x27},     {u"0X1c", 0x1C}, {u"007", 7},
+      {u"39 and more", 39}, {u"0x27zz", 0x27},   {u"0", 0},       {u"0x", 0},
+      {u"0xg", 0},          {u"0xFFFF", 0xFFFF}, {u"65536", 0},   {u"99999999999999", 0},
       {u"0x000000027", 2},  // eight digits after the prefix at most
       {u"0x12345678", 0},   {u"x27", 0},
   };
@@ -34,8 +34,7 @@ TEST(BuiltInPathText, DoublesDollarSignsAndCutsWithoutSplittingAnything) {
   EXPECT_EQ(BuiltInPathText(std::string(258, 'p') + "$"), std::u16string(258, u'p'));
   EXPECT_EQ(BuiltInPathText(std::string(257, 'p') + "$"), std::u16string(257, u'p') + u"$$");
   // ... and inside a surrogate pair.
-  EXPECT_EQ(BuiltInPathText(std::string(258, 'p') + "\xf0\x9f\x98\x80"),
-            std::u16string(258, u'p'));
+  EXPECT_EQ(BuiltInPathText(std::string(258, 'p') + "\xf0\x9f\x98\x80"), std::u16string(258, u'p'));
 }
 
 class BuiltInNamesTest : public registry::TemporaryStore {
@@ -71,9 +70,8 @@ TEST_F(BuiltInNamesTest, NamesAndNumbersGiveTheirFoldersCreatedWhenMissing) {
 }
 
 TEST_F(BuiltInNamesTest, OtherNamesAndFolderlessNumbersResolveNothing) {
-  for (std::u16string_view name :
-       {u"0", u"0x0", u"1", u"0x8027", u"255", u"windowsrootdir", u"My pictures", u"Nothing",
-        u"ImagesDir ", u""}) {
+  for (std::u16string_view name : {u"0", u"0x0", u"1", u"0x8027", u"255", u"windowsrootdir",
+                                   u"My pictures", u"Nothing", u"ImagesDir ", u""}) {
     EXPECT_EQ(LookupBuiltInName(name), u"") << text::Utf16ToUtf8(name);
   }
 }

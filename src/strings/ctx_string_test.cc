@@ -201,8 +201,8 @@ TEST_P(StoredTextFormTest, ReadsEachStoredTextForm) {
 
 TEST_P(StoredTextFormTest, WhatIsWrittenReadsBack) {
   for (const std::u16string& value :
-       {std::u16string(u"$My Pictures$"), std::u16string(251, u'w'),
-        std::u16string(125, u'\u00e9'), std::u16string(u"\U0001F600 and more")}) {
+       {std::u16string(u"$My Pictures$"), std::u16string(251, u'w'), std::u16string(125, u'\u00e9'),
+        std::u16string(u"\U0001F600 and more")}) {
     ComPtr<DIQXKVOCtxString> writer = StringAt(kHkcu, u"P", u"W");
     writer->put_ID(2);
     writer->put_IsDynamic(1);

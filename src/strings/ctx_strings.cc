@@ -174,8 +174,7 @@ HRESULT CQXKVOCtxStrings::ExpandInto(BSTR bstrSource, BSTR* bstrTarget) {
     scope.result = E_OUTOFMEMORY;
     return scope.result;
   }
-  *bstrTarget =
-      SysAllocStringLen(expansion.text.data(), static_cast<UINT>(expansion.text.size()));
+  *bstrTarget = SysAllocStringLen(expansion.text.data(), static_cast<UINT>(expansion.text.size()));
   if (*bstrTarget == nullptr) {
     scope.result = E_OUTOFMEMORY;
   } else {

@@ -1,6 +1,4 @@
 // CQXKVOCtxStrings::AddFromRegistry: every string value of a context's Strings key.
-#include "strings/ctx_strings.h"
-
 #include <algorithm>
 #include <array>
 
@@ -13,6 +11,7 @@
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
 #include "strings/bstr_text.h"
+#include "strings/ctx_strings.h"
 
 namespace ctxmgr {
 namespace {
@@ -67,8 +66,8 @@ HRESULT CQXKVOCtxStrings::AddEachRegistryString(LONG hRegRoot, BSTR bstrRegPath)
   std::u16string path(strings::View(bstrRegPath));
   path += u"\\Strings";
   registry::UniqueKey key;
-  if (CreateRegKey(RegRootFromValue(static_cast<std::uint32_t>(hRegRoot)), path.c_str(), 0,
-                   nullptr, 0, KEY_READ, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+  if (CreateRegKey(RegRootFromValue(static_cast<std::uint32_t>(hRegRoot)), path.c_str(), 0, nullptr,
+                   0, KEY_READ, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
     return scope.result;
   }
   const object::UniqueBstr keyPath = object::UniqueBstr::From(path);

@@ -42,9 +42,9 @@ TEST_F(CtxStringsTest, ANewCollectionIsEmpty) {
   EXPECT_EQ(errors->InterfaceSupportsErrorInfo(DIQXKVOCtxStrings::kIid), S_OK);
   EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IQXKVOPropStorage::kIid), S_OK);
   EXPECT_EQ(errors->InterfaceSupportsErrorInfo(DIQXKVOCtxString::kIid), S_FALSE);
-  for (HRESULT hr : {c->get_Count(nullptr), c->get_ContextID(nullptr), c->get_Parent(nullptr),
-                     c->get_Item(1, nullptr), c->ExpandString(nullptr, nullptr),
-                     c->get__NewEnum(nullptr)}) {
+  for (HRESULT hr :
+       {c->get_Count(nullptr), c->get_ContextID(nullptr), c->get_Parent(nullptr),
+        c->get_Item(1, nullptr), c->ExpandString(nullptr, nullptr), c->get__NewEnum(nullptr)}) {
     EXPECT_EQ(hr, E_POINTER);
   }
 }
@@ -60,15 +60,12 @@ TEST_F(CtxStringsTest, FindTellsAnAbsentNameFromAnEmptyOne) {
     LONG id;
     const char16_t* value;  // null: E_FAIL
   } cases[] = {
-      {u"A", 0, u"first A"},      // the first of that name, whatever its ID
-      {u"A", 2, u"second A"},
-      {kAbsent, 5, u"B five"},    // any name with that ID
-      {kAbsent, 0, u"first A"},   // the first item
-      {u"", 0, u"unnamed"},       // an empty name matches only an empty name
-      {u"", 5, nullptr},
-      {u"a", 0, nullptr},         // case-sensitive
-      {u"A", 7, nullptr},
-      {kAbsent, 9, nullptr},
+      {u"A", 0, u"first A"},                              // the first of that name, whatever its ID
+      {u"A", 2, u"second A"},   {kAbsent, 5, u"B five"},  // any name with that ID
+      {kAbsent, 0, u"first A"},                           // the first item
+      {u"", 0, u"unnamed"},                          // an empty name matches only an empty name
+      {u"", 5, nullptr},        {u"a", 0, nullptr},  // case-sensitive
+      {u"A", 7, nullptr},       {kAbsent, 9, nullptr},
   };
   for (const auto& k : cases) {
     ComPtr<IDispatch> found;
@@ -240,8 +237,8 @@ TEST_F(CtxStringsTest, AManufacturerContextIdAddsTheBuiltInImagesDir) {
   struct Case {
     const char16_t* id;
     LONG count;
-  } cases[] = {{u"#Mfg#Class", 0}, {u"#Other", 1}, {u"#Mfg#Class#Inst", 0}, {u"Mfg", 0},
-               {u"#", 0},          {u"#mfg", 1},   {kAbsent, 0}};
+  } cases[] = {{u"#Mfg#Class", 0}, {u"#Other", 1}, {u"#Mfg#Class#Inst", 0}, {u"Mfg", 0}, {u"#", 0},
+               {u"#mfg", 1},       {kAbsent, 0}};
   for (const auto& k : cases) {
     ASSERT_EQ(c->put_ContextID(Bstr(k.id).get()), S_OK);
     EXPECT_EQ(CountOf(c.Get()), k.count);
@@ -252,15 +249,15 @@ TEST_F(CtxStringsTest, AManufacturerContextIdAddsTheBuiltInImagesDir) {
 HRESULT InvokeAdd(DIQXKVOCtxStrings* c, bool withValue, const char16_t* value) {
   // Positional arguments travel last first.
   std::vector<object::UniqueVariant> args;
-  args.push_back(object::UniqueVariant::FromI4(TRUE));                       // bOverwrite
-  args.push_back(withValue ? object::UniqueVariant::FromText(value)        // bstrValue
+  args.push_back(object::UniqueVariant::FromI4(TRUE));               // bOverwrite
+  args.push_back(withValue ? object::UniqueVariant::FromText(value)  // bstrValue
                            : object::UniqueVariant::Missing());
-  args.push_back(object::UniqueVariant::FromText(u"R"));                   // bstrRegKeyName
-  args.push_back(object::UniqueVariant::FromText(u"K"));                   // bstrRegPath
-  args.push_back(object::UniqueVariant::FromI4(kHklm));                    // hRegRoot
-  args.push_back(object::UniqueVariant::FromI4(1));                        // bIsDynamic
-  args.push_back(object::UniqueVariant::FromI4(6));                        // lID
-  args.push_back(object::UniqueVariant::FromText(u"R"));                   // bstrName
+  args.push_back(object::UniqueVariant::FromText(u"R"));  // bstrRegKeyName
+  args.push_back(object::UniqueVariant::FromText(u"K"));  // bstrRegPath
+  args.push_back(object::UniqueVariant::FromI4(kHklm));   // hRegRoot
+  args.push_back(object::UniqueVariant::FromI4(1));       // bIsDynamic
+  args.push_back(object::UniqueVariant::FromI4(6));       // lID
+  args.push_back(object::UniqueVariant::FromText(u"R"));  // bstrName
   std::vector<VARIANT> raw;
   for (auto& a : args) raw.push_back(*a.get());
   DISPPARAMS params{raw.data(), nullptr, static_cast<UINT>(raw.size()), 0};
@@ -298,7 +295,7 @@ TEST_F(CtxStringsTest, ItemHandsOutCountedCopies) {
     object::UniqueVariant item;
     ASSERT_EQ(c->get_Item(1, item.put()), S_OK);
     ASSERT_EQ(item.type(), VT_DISPATCH);
-  }  // the copy is released here; the collection still holds the string
+  }             // the copy is released here; the collection still holds the string
   c = nullptr;  // the collection releases its entry; our reference keeps the string
   EXPECT_EQ(ValueOf(a.Get()), u"a");
 }

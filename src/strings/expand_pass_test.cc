@@ -27,17 +27,17 @@ TEST(ExpandPass, FollowsThePlaceholderGrammar) {
       {u"plain text", u"plain text", false, false},
       {u"$A$", u"alpha", true, false},
       {u"<$A$|$A$>", u"<alpha|alpha>", true, false},
-      {u"$$", u"$$", false, false},                 // a literal pair, never one sign
-      {u"a$$A$$b", u"a$$A$$b", false, false},       // the pairs hide the name
-      {u"$$$A$", u"$$alpha", true, false},          // pair, then a place-holder
-      {u"abc$def", u"abc$def", false, false},       // unclosed
+      {u"$$", u"$$", false, false},            // a literal pair, never one sign
+      {u"a$$A$$b", u"a$$A$$b", false, false},  // the pairs hide the name
+      {u"$$$A$", u"$$alpha", true, false},     // pair, then a place-holder
+      {u"abc$def", u"abc$def", false, false},  // unclosed
       {u"$A$ and $A", u"alpha and $A", true, false},
       {u"trailing $", u"trailing $", false, false},
-      {u"$with blank$", u"w", true, false},         // blanks belong to the name
-      {u"$a$", u"$a$", false, true},                // case-sensitive
+      {u"$with blank$", u"w", true, false},  // blanks belong to the name
+      {u"$a$", u"$a$", false, true},         // case-sensitive
       {u"$Nothing$", u"$Nothing$", false, true},
-      {u"$E$", u"$E$", false, true},                // an empty value resolves nothing
-      {u"$B$", u"b$C$", true, true},                // a value that brings a sign in
+      {u"$E$", u"$E$", false, true},  // an empty value resolves nothing
+      {u"$B$", u"b$C$", true, true},  // a value that brings a sign in
       {u"$pair$", u"x$$y", true, true},
       {u"$A$$Nothing$", u"alpha$Nothing$", true, true},
       {u"$A$$", u"alpha$", true, false},

@@ -84,7 +84,7 @@ TEST_F(ExpandStringTest, ValuesAreExpandedPassAfterPassUpToFivePasses) {
     HRESULT hr;
   } cases[] = {
       {u"$X$", u"abc", S_OK},
-      {u"$Z$", u"$Z$", S_FALSE},          // stops after five passes
+      {u"$Z$", u"$Z$", S_FALSE},  // stops after five passes
       {u"$Nothing$", u"$Nothing$", S_FALSE},
       {u"$Empty$", u"$Empty$", S_FALSE},  // an empty value resolves nothing
       {u"$N$", u"five", S_OK},

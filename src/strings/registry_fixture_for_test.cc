@@ -14,8 +14,8 @@ HKEY Root(LONG root) { return RegRootFromValue(static_cast<std::uint32_t>(root))
 void RegistryTest::SetValue(LONG root, const std::u16string& path, const std::u16string& name,
                             DWORD type, const std::u16string& data) {
   registry::UniqueKey key;
-  ASSERT_EQ(RegCreateKeyExW(Root(root), path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                            key.put(), nullptr),
+  ASSERT_EQ(RegCreateKeyExW(Root(root), path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
+                            nullptr),
             ERROR_SUCCESS);
   const bool text = type == REG_SZ || type == REG_EXPAND_SZ;
   const auto bytes = static_cast<DWORD>((data.size() + (text ? 1 : 0)) * sizeof(char16_t));
@@ -27,8 +27,8 @@ void RegistryTest::SetValue(LONG root, const std::u16string& path, const std::u1
 void RegistryTest::SetDword(LONG root, const std::u16string& path, const std::u16string& name,
                             DWORD value) {
   registry::UniqueKey key;
-  ASSERT_EQ(RegCreateKeyExW(Root(root), path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                            key.put(), nullptr),
+  ASSERT_EQ(RegCreateKeyExW(Root(root), path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
+                            nullptr),
             ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(key.get(), name.c_str(), 0, REG_DWORD,
                            reinterpret_cast<const BYTE*>(&value), sizeof(value)),

@@ -9,12 +9,18 @@ namespace {
 
 std::uint32_t RootOfSelector(std::int32_t flags) {
   switch (flags & kStoredTextRootMask) {
-    case 0x1000: return kRootValueClassesRoot;
-    case 0x2000: return kRootValueCurrentUser;
-    case 0x3000: return kRootValueLocalMachine;
-    case 0x4000: return kRootValueUsers;
-    case 0x5000: return kRootValueCurrentConfig;
-    default: return 0;  // 0x6000, 0x7000: the string's current root
+    case 0x1000:
+      return kRootValueClassesRoot;
+    case 0x2000:
+      return kRootValueCurrentUser;
+    case 0x3000:
+      return kRootValueLocalMachine;
+    case 0x4000:
+      return kRootValueUsers;
+    case 0x5000:
+      return kRootValueCurrentConfig;
+    default:
+      return 0;  // 0x6000, 0x7000: the string's current root
   }
 }
 

@@ -33,8 +33,8 @@ TEST(ParseStoredText, ReadsEachForm) {
       {u"7,hello,", StoredTextForm::kShort, 7, 1, u"hello"},
       {u" -3x,2,v", StoredTextForm::kWritten, -3, 0, u"v"},  // leading-decimal ID, flags bit 0
       {u"abc,5,v", StoredTextForm::kWritten, 0, 1, u"v"},
-      {u"7,1,a,b", StoredTextForm::kWritten, 7, 1, u"a"},    // a comma in a value cuts it
-      {u"7,1,", StoredTextForm::kShort, 7, 1, u"1"},         // why an empty value is not written
+      {u"7,1,a,b", StoredTextForm::kWritten, 7, 1, u"a"},  // a comma in a value cuts it
+      {u"7,1,", StoredTextForm::kShort, 7, 1, u"1"},       // why an empty value is not written
   };
   for (const auto& c : cases) {
     const StoredText s = ParseStoredText(c.text, true);
@@ -51,8 +51,8 @@ TEST(ParseStoredText, ReadsLinksAndTheirRootSelector) {
     std::int32_t flags;
     std::uint32_t root;
   } cases[] = {
-      {0x1000, 0x80000000U}, {0x2001, 0x80000001U}, {0x3000, 0x80000002U},
-      {0x4000, 0x80000003U}, {0x5000, 0x80000005U}, {0x6000, 0},
+      {0x1000, 0x80000000U}, {0x2001, 0x80000001U},          {0x3000, 0x80000002U},
+      {0x4000, 0x80000003U}, {0x5000, 0x80000005U},          {0x6000, 0},
       {0x7001, 0},           {0x8000 | 0x3000, 0x80000002U},
   };
   for (const auto& c : cases) {
@@ -91,8 +91,8 @@ TEST(ComposeWrittenForm, WritesWhatTheReaderTakesBackAndRefusesTheRest) {
   EXPECT_EQ(ComposeWrittenForm(0, 1, std::u16string(126, u'\u00e9')), std::nullopt);
   EXPECT_EQ(ComposeWrittenForm(10, 1, fits), std::nullopt);  // a longer ID leaves less room
 
-  for (std::u16string_view value : {std::u16string_view(u"a,b"), std::u16string_view(u"a\0b", 3),
-                                    std::u16string_view(u"")}) {
+  for (std::u16string_view value :
+       {std::u16string_view(u"a,b"), std::u16string_view(u"a\0b", 3), std::u16string_view(u"")}) {
     EXPECT_EQ(ComposeWrittenForm(0, 1, value), std::nullopt) << value.size();
   }
 

@@ -11,10 +11,10 @@ namespace ctxmgr {
 
 ComPtr<DIQXKVOCtxStrings> NewCollection() {
   ComPtr<DIQXKVOCtxStrings> collection;
-  EXPECT_EQ(object::CreateInstance<CQXKVOCtxStrings>(
-                nullptr, DIQXKVOCtxStrings::kIid,
-                reinterpret_cast<void**>(collection.GetAddressOf())),
-            S_OK);
+  EXPECT_EQ(
+      object::CreateInstance<CQXKVOCtxStrings>(nullptr, DIQXKVOCtxStrings::kIid,
+                                               reinterpret_cast<void**>(collection.GetAddressOf())),
+      S_OK);
   return collection;
 }
 
@@ -32,8 +32,8 @@ object::UniqueBstr Bstr(const char16_t* text) {
 
 object::UniqueBstr Bstr(std::u16string_view text) { return object::UniqueBstr::From(text); }
 
-ComPtr<DIQXKVOCtxString> AddStatic(DIQXKVOCtxStrings* collection, std::u16string_view name,
-                                   LONG id, std::u16string_view value) {
+ComPtr<DIQXKVOCtxString> AddStatic(DIQXKVOCtxStrings* collection, std::u16string_view name, LONG id,
+                                   std::u16string_view value) {
   ComPtr<IDispatch> added;
   EXPECT_EQ(collection->Add(Bstr(name).get(), id, 0, 0, nullptr, nullptr, Bstr(value).get(), TRUE,
                             added.GetAddressOf()),

@@ -22,8 +22,8 @@ object::UniqueBstr Bstr(const char16_t* text);
 object::UniqueBstr Bstr(std::u16string_view text);
 
 // Adds a static string (no registry location) holding `value`.
-ComPtr<DIQXKVOCtxString> AddStatic(DIQXKVOCtxStrings* collection, std::u16string_view name,
-                                   LONG id, std::u16string_view value);
+ComPtr<DIQXKVOCtxString> AddStatic(DIQXKVOCtxStrings* collection, std::u16string_view name, LONG id,
+                                   std::u16string_view value);
 
 std::u16string ValueOf(DIQXKVOCtxString* string);
 std::u16string NameOf(DIQXKVOCtxString* string);

@@ -27,7 +27,8 @@ class CliTest : public ::testing::Test {
 
   // Arguments are passed through the shell in single quotes; none of them holds one.
   CliRun Ctxmgr(const std::vector<std::string>& args, bool withStore = true) const {
-    std::string command = "HOME='" + folder_ + "' CTXMGR_STATE_DIR='" + folder_ + "/unused' '" CTXMGR_BINARY "'";
+    std::string command =
+        "HOME='" + folder_ + "' CTXMGR_STATE_DIR='" + folder_ + "/unused' '" CTXMGR_BINARY "'";
     if (withStore) command += " --store '" + folder_ + "/store'";
     for (const auto& arg : args) command += " '" + arg + "'";
     command += " 2>&1";
@@ -44,7 +45,9 @@ class CliTest : public ::testing::Test {
   void Write(const std::string& name, const std::string& content) const {
     ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(Path(name), content), 0);
   }
-  std::string Read(const std::string& name) const { return ctxmgr::files::ReadWholeFile(Path(name)).content; }
+  std::string Read(const std::string& name) const {
+    return ctxmgr::files::ReadWholeFile(Path(name)).content;
+  }
 
   std::string folder_;
 };
@@ -58,10 +61,14 @@ TEST_F(CliTest, AddQueryAndDeleteValuesOfEveryType) {
       {{"--data", "dflt"}, "    (Default)    REG_SZ    dflt"},
       {{"--value", "N", "--type", "REG_DWORD", "--data", "255"}, "    N    REG_DWORD    0xff"},
       {{"--value", "H", "--type", "REG_DWORD", "--data", "0x10"}, "    H    REG_DWORD    0x10"},
-      {{"--value", "Q", "--type", "REG_QWORD", "--data", "0x100000000"}, "    Q    REG_QWORD    0x100000000"},
-      {{"--value", "B", "--type", "REG_BINARY", "--data", "00ff10"}, "    B    REG_BINARY    00FF10"},
-      {{"--value", "M", "--type", "REG_MULTI_SZ", "--data", "a\\0b"}, "    M    REG_MULTI_SZ    a\\0b"},
-      {{"--value", "E", "--type", "REG_EXPAND_SZ", "--data", "%HOME%"}, "    E    REG_EXPAND_SZ    %HOME%"},
+      {{"--value", "Q", "--type", "REG_QWORD", "--data", "0x100000000"},
+       "    Q    REG_QWORD    0x100000000"},
+      {{"--value", "B", "--type", "REG_BINARY", "--data", "00ff10"},
+       "    B    REG_BINARY    00FF10"},
+      {{"--value", "M", "--type", "REG_MULTI_SZ", "--data", "a\\0b"},
+       "    M    REG_MULTI_SZ    a\\0b"},
+      {{"--value", "E", "--type", "REG_EXPAND_SZ", "--data", "%HOME%"},
+       "    E    REG_EXPAND_SZ    %HOME%"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"reg", "add", "HKLM\\Software\\Mfg\\Sub"};
@@ -71,13 +78,18 @@ TEST_F(CliTest, AddQueryAndDeleteValuesOfEveryType) {
   }
   const CliRun query = Ctxmgr({"reg", "query", "HKEY_LOCAL_MACHINE\\software\\mfg\\"});
   EXPECT_EQ(query.status, 0);
-  EXPECT_EQ(query.out, "HKEY_LOCAL_MACHINE\\Software\\Mfg\nHKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n");
+  EXPECT_EQ(query.out,
+            "HKEY_LOCAL_MACHINE\\Software\\Mfg\nHKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n");
   const CliRun sub = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg\\Sub"});
-  for (const auto& c : cases) EXPECT_NE(sub.out.find(c.line + "\n"), std::string::npos) << c.line << "\n" << sub.out;
+  for (const auto& c : cases)
+    EXPECT_NE(sub.out.find(c.line + "\n"), std::string::npos) << c.line << "\n" << sub.out;
   const CliRun one = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg\\Sub", "--value", "n"});
-  EXPECT_EQ(one.out, "HKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n    n    REG_DWORD    0xff\n");  // as asked for
+  EXPECT_EQ(
+      one.out,
+      "HKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n    n    REG_DWORD    0xff\n");  // as asked for
   const CliRun recursive = Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"});
-  EXPECT_NE(recursive.out.find("\nHKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n    Text    REG_SZ"), std::string::npos)
+  EXPECT_NE(recursive.out.find("\nHKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n    Text    REG_SZ"),
+            std::string::npos)
       << recursive.out;
 
   EXPECT_EQ(Ctxmgr({"reg", "delete", "HKLM\\Software\\Mfg\\Sub", "--value", "Text"}).status, 0);
@@ -85,7 +97,8 @@ TEST_F(CliTest, AddQueryAndDeleteValuesOfEveryType) {
   EXPECT_EQ(Ctxmgr({"reg", "delete", "HKLM\\Software\\Mfg"}).status, 0);
   const CliRun gone = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg\\Sub"});
   EXPECT_EQ(gone.status, 1);
-  EXPECT_EQ(gone.out, "error: 0x80070002 ERROR_FILE_NOT_FOUND: cannot open HKLM\\Software\\Mfg\\Sub\n");
+  EXPECT_EQ(gone.out,
+            "error: 0x80070002 ERROR_FILE_NOT_FOUND: cannot open HKLM\\Software\\Mfg\\Sub\n");
 }
 
 TEST_F(CliTest, RefusesBadArgumentsNamingThem) {
@@ -95,20 +108,28 @@ TEST_F(CliTest, RefusesBadArgumentsNamingThem) {
   } cases[] = {
       {{"reg", "add", "HKLM\\A\\\\B"}, "error: 0x80070057 E_INVALIDARG: KEY HKLM\\A\\\\B: "},
       {{"reg", "add", "Software\\A"}, "error: 0x80070057 E_INVALIDARG: KEY Software\\A: "},
-      {{"reg", "add", "HKLM\\A", "--type", "REG_WORD"}, "error: 0x80070057 E_INVALIDARG: --type REG_WORD"},
-      {{"reg", "add", "HKLM\\A", "--type", "REG_DWORD", "--data", "4294967296"}, "error: 0x80070057 E_INVALIDARG: --data 4294967296"},
-      {{"reg", "add", "HKLM\\A", "--type", "REG_DWORD", "--data", "-1"}, "error: 0x80070057 E_INVALIDARG: --data -1"},
-      {{"reg", "add", "HKLM\\A", "--type", "REG_BINARY", "--data", "0g"}, "error: 0x80070057 E_INVALIDARG: --data must"},
-      {{"reg", "add", "HKLM\\A", "--bogus"}, "error: 0x80070057 E_INVALIDARG: unknown option --bogus"},
-      {{"reg", "add", "HKLM\\A", "--value"}, "error: 0x80070057 E_INVALIDARG: option --value needs a value"},
+      {{"reg", "add", "HKLM\\A", "--type", "REG_WORD"},
+       "error: 0x80070057 E_INVALIDARG: --type REG_WORD"},
+      {{"reg", "add", "HKLM\\A", "--type", "REG_DWORD", "--data", "4294967296"},
+       "error: 0x80070057 E_INVALIDARG: --data 4294967296"},
+      {{"reg", "add", "HKLM\\A", "--type", "REG_DWORD", "--data", "-1"},
+       "error: 0x80070057 E_INVALIDARG: --data -1"},
+      {{"reg", "add", "HKLM\\A", "--type", "REG_BINARY", "--data", "0g"},
+       "error: 0x80070057 E_INVALIDARG: --data must"},
+      {{"reg", "add", "HKLM\\A", "--bogus"},
+       "error: 0x80070057 E_INVALIDARG: unknown option --bogus"},
+      {{"reg", "add", "HKLM\\A", "--value"},
+       "error: 0x80070057 E_INVALIDARG: option --value needs a value"},
       {{"reg", "add"}, "error: 0x80070057 E_INVALIDARG: expected KEY"},
-      {{"reg", "delete", "HKLM"}, "error: 0x80070057 E_INVALIDARG: KEY HKLM: a root key cannot be deleted"},
+      {{"reg", "delete", "HKLM"},
+       "error: 0x80070057 E_INVALIDARG: KEY HKLM: a root key cannot be deleted"},
       {{"reg", "frobnicate"}, "error: 0x80070057 E_INVALIDARG: unknown command: reg frobnicate"},
       {{"path", "#A", "Sideways"}, "error: 0x80070057 E_INVALIDARG: KIND Sideways"},
       {{"path", "#A", "5"}, "error: 0x80070057 E_INVALIDARG: no registry path"},
       {{"path", "#A", "InstanceID"}, "error: 0x80004005 E_FAIL: no registry path"},
       {{"path", "A", "1"}, "error: 0x80070057 E_INVALIDARG: no registry path"},
-      {{"reg", "import", "/nonexistent/file.reg"}, "error: 0x80070057 E_INVALIDARG: FILE /nonexistent/file.reg: "},
+      {{"reg", "import", "/nonexistent/file.reg"},
+       "error: 0x80070057 E_INVALIDARG: FILE /nonexistent/file.reg: "},
   };
   for (const auto& c : cases) {
     const CliRun run = Ctxmgr(c.args);
@@ -126,8 +147,10 @@ TEST_F(CliTest, PrintsRegistryPaths) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"path", "#A#B#C", "Functions"}, "Software\\A\\Photoweave\\B\\DeviceInstances\\C\\Functions\n"},
-      {{"path", "#A#B#C", "4", "--no-software"}, "A\\Photoweave\\B\\DeviceInstances\\C\\Functions\n"},
+      {{"path", "#A#B#C", "Functions"},
+       "Software\\A\\Photoweave\\B\\DeviceInstances\\C\\Functions\n"},
+      {{"path", "#A#B#C", "4", "--no-software"},
+       "A\\Photoweave\\B\\DeviceInstances\\C\\Functions\n"},
       {{"path", "#A", "Base", "--append", "\\CtxMgr"}, "Software\\A\\Photoweave\\CtxMgr\n"},
       {{"path", "#A#B", "ProdClass"}, "Software\\A\\Photoweave\\B\n"},
   };
@@ -136,7 +159,9 @@ TEST_F(CliTest, PrintsRegistryPaths) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.out);
   }
-  for (const auto& help : {std::vector<std::string>{"path", "--help"}, {"reg", "import", "--help"}, {"reg", "--help"}}) {
+  for (const auto& help : {std::vector<std::string>{"path", "--help"},
+                           {"reg", "import", "--help"},
+                           {"reg", "--help"}}) {
     const CliRun run = Ctxmgr(help, false);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.starts_with("usage: ")) << run.out;
@@ -148,7 +173,8 @@ TEST_F(CliTest, ExportThenImportGivesBackTheSameBranch) {
         "Windows Registry Editor Version 5.00\n\n"
         "[HKEY_LOCAL_MACHINE\\Software\\Mfg]\n"
         "@=\"d\"\n\"S\"=\"a \\\"q\\\" \\\\\"\n\"D\"=dword:0000002a\n\"B\"=hex:01,02\n"
-        "\"E\"=hex(2):25,00,00,00\n\"M\"=hex(7):61,00,00,00,00,00\n\"Q\"=hex(b):01,00,00,00,00,00,00,00\n"
+        "\"E\"=hex(2):25,00,00,00\n\"M\"=hex(7):61,00,00,00,00,00\n\"Q\"=hex(b):01,00,00,00,00,00,"
+        "00,00\n"
         "[HKEY_LOCAL_MACHINE\\Software\\Mfg\\Photoweave\\Deep]\n\"x\"=\"\xC3\xA4\"\n");
   ASSERT_EQ(Ctxmgr({"reg", "import", Path("in.reg")}).status, 0);
   for (const std::string flag : {"", "--utf16"}) {
@@ -168,7 +194,8 @@ TEST_F(CliTest, ExportThenImportGivesBackTheSameBranch) {
 }
 
 TEST_F(CliTest, AMalformedFileChangesNothing) {
-  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\Keep", "--value", "v", "--data", "1"}).status, 0);
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\Keep", "--value", "v", "--data", "1"}).status,
+            0);
   const CliRun before = Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"});
   Write("bad.reg",
         "Windows Registry Editor Version 5.00\n\n"
@@ -178,7 +205,9 @@ TEST_F(CliTest, AMalformedFileChangesNothing) {
         "\"bad\"=dword:xyz\n");
   const CliRun run = Ctxmgr({"reg", "import", Path("bad.reg")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out.starts_with("error: 0x80070057 E_INVALIDARG: FILE " + Path("bad.reg") + " line 6: ")) << run.out;
+  EXPECT_TRUE(
+      run.out.starts_with("error: 0x80070057 E_INVALIDARG: FILE " + Path("bad.reg") + " line 6: "))
+      << run.out;
   EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"}).out, before.out);
 }
 

@@ -13,7 +13,8 @@ std::optional<std::string> Arguments::Value(std::string_view name) const {
   return found->second;
 }
 
-Outcome ParseArguments(const Command& command, std::span<const std::string> args, Arguments* parsed) {
+Outcome ParseArguments(const Command& command, std::span<const std::string> args,
+                       Arguments* parsed) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!arg.starts_with("--") || arg == "--") {

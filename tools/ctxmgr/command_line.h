@@ -48,7 +48,8 @@ std::vector<Command> RegCommands();
 std::vector<Command> PathCommands();
 
 // Splits `args` by the command's options; E_INVALIDARG naming the argument on a problem.
-Outcome ParseArguments(const Command& command, std::span<const std::string> args, Arguments* parsed);
+Outcome ParseArguments(const Command& command, std::span<const std::string> args,
+                       Arguments* parsed);
 
 // "error: 0x80070057 E_INVALIDARG: <what>" on stderr.
 void ReportError(const Outcome& outcome);

@@ -36,9 +36,9 @@ void PrintHelp(const Command& command) {
               static_cast<int>(command.usage.size()), command.usage.data(),
               static_cast<int>(command.summary.size()), command.summary.data());
   for (const auto& option : command.options) {
-    std::printf("  --%.*s%s\n      %.*s\n", static_cast<int>(option.name.size()), option.name.data(),
-                option.takesValue ? " VALUE" : "", static_cast<int>(option.help.size()),
-                option.help.data());
+    std::printf("  --%.*s%s\n      %.*s\n", static_cast<int>(option.name.size()),
+                option.name.data(), option.takesValue ? " VALUE" : "",
+                static_cast<int>(option.help.size()), option.help.data());
   }
 }
 

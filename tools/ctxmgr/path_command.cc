@@ -52,8 +52,10 @@ Outcome Path(const Arguments& args) {
   const auto append = WideArgument(args.Value("append").value_or(""));
   if (!append) return InvalidArgument("--append is not valid UTF-8 text");
   std::u16string path;
-  const HRESULT hr = context::ComposeRegistryPathText(*id, kind, !args.Has("no-software"), *append, &path);
-  if (FAILED(hr)) return {hr, "no registry path of kind " + args.positional[1] + " for " + args.positional[0]};
+  const HRESULT hr =
+      context::ComposeRegistryPathText(*id, kind, !args.Has("no-software"), *append, &path);
+  if (FAILED(hr))
+    return {hr, "no registry path of kind " + args.positional[1] + " for " + args.positional[0]};
   std::printf("%s\n", text::Utf16ToUtf8(path).c_str());
   return {};
 }
@@ -62,10 +64,16 @@ Outcome Path(const Arguments& args) {
 
 std::vector<Command> PathCommands() {
   return {
-      {"path", "", "ID KIND", "Print the registry path of a context (KIND: a number or Base, ProdClass, InstanceID, Functions).",
+      {"path",
+       "",
+       "ID KIND",
+       "Print the registry path of a context (KIND: a number or Base, ProdClass, InstanceID, "
+       "Functions).",
        {{"no-software", false, "leave out the leading Software\\"},
         {"append", true, "text added to the path as it stands (begin it with \\ for a subkey)"}},
-       2, 2, &Path},
+       2,
+       2,
+       &Path},
   };
 }
 

@@ -38,7 +38,8 @@ Outcome ValueName(const Arguments& args, std::u16string* name) {
   if (!value) return {};
   const auto wide = WideArgument(*value);
   if (!wide) return InvalidArgument("--value is not valid UTF-8 text");
-  if (wide->size() > kMaxValueNameChars) return InvalidArgument("--value is longer than 16383 characters");
+  if (wide->size() > kMaxValueNameChars)
+    return InvalidArgument("--value is longer than 16383 characters");
   *name = *wide;
   return {};
 }
@@ -71,7 +72,8 @@ Outcome QueryOneValue(const registry::RootedPath& path, const Arguments& args) {
   }
   key.reset();
   if (status != ERROR_SUCCESS) {
-    return FromStatus(status, "cannot read the value " + *args.Value("value") + " of " + args.positional[0]);
+    return FromStatus(
+        status, "cannot read the value " + *args.Value("value") + " of " + args.positional[0]);
   }
   std::printf("%s\n", Narrow(RegFileKey{path.root, path.subKey, false, {}}.Path()).c_str());
   PrintValue(value);
@@ -132,11 +134,13 @@ Outcome Delete(const Arguments& args) {
     registry::UniqueKey key;
     LSTATUS status = RegOpenKeyExW(root, path.subKey.c_str(), 0, KEY_SET_VALUE, key.put());
     if (status == ERROR_SUCCESS) status = RegDeleteValueW(key.get(), name.c_str());
-    return FromStatus(status, "cannot delete the value " + *args.Value("value") + " of " +
-                                  args.positional[0]);
+    return FromStatus(
+        status, "cannot delete the value " + *args.Value("value") + " of " + args.positional[0]);
   }
-  if (path.subKey.empty()) return InvalidArgument("KEY " + args.positional[0] + ": a root key cannot be deleted");
-  return FromStatus(RegDeleteTreeW(root, path.subKey.c_str()), "cannot delete " + args.positional[0]);
+  if (path.subKey.empty())
+    return InvalidArgument("KEY " + args.positional[0] + ": a root key cannot be deleted");
+  return FromStatus(RegDeleteTreeW(root, path.subKey.c_str()),
+                    "cannot delete " + args.positional[0]);
 }
 
 Outcome Export(const Arguments& args) {
@@ -148,7 +152,8 @@ Outcome Export(const Arguments& args) {
     return FromStatus(status, "cannot open " + args.positional[0]);
   }
   std::string bytes, problem;
-  const auto encoding = args.Has("utf16") ? registry::RegFileEncoding::kUtf16 : registry::RegFileEncoding::kUtf8;
+  const auto encoding =
+      args.Has("utf16") ? registry::RegFileEncoding::kUtf16 : registry::RegFileEncoding::kUtf8;
   if (!registry::WriteRegFile(branch, encoding, &bytes, &problem)) return InvalidArgument(problem);
   if (const int error = files::WriteWholeFileAtomically(args.positional[1], bytes); error != 0) {
     return {E_FAIL, "cannot write " + args.positional[1] + ": " + files::ErrorText(error)};
@@ -163,7 +168,8 @@ Outcome Import(const Arguments& args) {
   registry::RegFileError error;
   const auto file = registry::ParseRegFile(read.content, &error);
   if (!file) {
-    return InvalidArgument("FILE " + name + " line " + std::to_string(error.line) + ": " + error.message);
+    return InvalidArgument("FILE " + name + " line " + std::to_string(error.line) + ": " +
+                           error.message);
   }
   return FromStatus(registry::ApplyRegFile(*file), "cannot import " + name);
 }
@@ -172,18 +178,52 @@ Outcome Import(const Arguments& args) {
 
 std::vector<Command> RegCommands() {
   return {
-      {"reg", "query", "KEY", "Print a key's values and subkeys (roots: HKLM, HKCU, HKCR, HKU, HKCC or long).",
-       {{"value", true, "only the value NAME"}, {"recursive", false, "every key below too"}}, 1, 1, &Query},
-      {"reg", "add", "KEY", "Create the key and its parents; with --value/--data also set a value.",
+      {"reg",
+       "query",
+       "KEY",
+       "Print a key's values and subkeys (roots: HKLM, HKCU, HKCR, HKU, HKCC or long).",
+       {{"value", true, "only the value NAME"}, {"recursive", false, "every key below too"}},
+       1,
+       1,
+       &Query},
+      {"reg",
+       "add",
+       "KEY",
+       "Create the key and its parents; with --value/--data also set a value.",
        {{"value", true, "the value's name (the default value when left out)"},
-        {"type", true, "REG_SZ (default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD, REG_BINARY, REG_NONE"},
-        {"data", true, "text; a number for REG_DWORD/REG_QWORD (0x for hex); hex digits for REG_BINARY; \\0 between strings of REG_MULTI_SZ"}},
-       1, 1, &Add},
-      {"reg", "delete", "KEY", "Delete the key with all below it, or one value of it.",
-       {{"value", true, "delete only the value NAME"}}, 1, 1, &Delete},
-      {"reg", "export", "KEY FILE", "Write the key and all below it as a .reg file (UTF-8).",
-       {{"utf16", false, "write UTF-16LE with a byte-order mark and CRLF lines"}}, 2, 2, &Export},
-      {"reg", "import", "FILE", "Apply a .reg file; a malformed file is refused whole.", {}, 1, 1, &Import},
+        {"type", true,
+         "REG_SZ (default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD, REG_BINARY, "
+         "REG_NONE"},
+        {"data", true,
+         "text; a number for REG_DWORD/REG_QWORD (0x for hex); hex digits for REG_BINARY; \\0 "
+         "between strings of REG_MULTI_SZ"}},
+       1,
+       1,
+       &Add},
+      {"reg",
+       "delete",
+       "KEY",
+       "Delete the key with all below it, or one value of it.",
+       {{"value", true, "delete only the value NAME"}},
+       1,
+       1,
+       &Delete},
+      {"reg",
+       "export",
+       "KEY FILE",
+       "Write the key and all below it as a .reg file (UTF-8).",
+       {{"utf16", false, "write UTF-16LE with a byte-order mark and CRLF lines"}},
+       2,
+       2,
+       &Export},
+      {"reg",
+       "import",
+       "FILE",
+       "Apply a .reg file; a malformed file is refused whole.",
+       {},
+       1,
+       1,
+       &Import},
   };
 }
 

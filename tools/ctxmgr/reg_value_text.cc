@@ -17,8 +17,8 @@ struct TypeEntry {
 };
 
 constexpr TypeEntry kTypes[] = {
-    {REG_NONE, "REG_NONE"},           {REG_SZ, "REG_SZ"},       {REG_EXPAND_SZ, "REG_EXPAND_SZ"},
-    {REG_BINARY, "REG_BINARY"},       {REG_DWORD, "REG_DWORD"}, {REG_MULTI_SZ, "REG_MULTI_SZ"},
+    {REG_NONE, "REG_NONE"},     {REG_SZ, "REG_SZ"},       {REG_EXPAND_SZ, "REG_EXPAND_SZ"},
+    {REG_BINARY, "REG_BINARY"}, {REG_DWORD, "REG_DWORD"}, {REG_MULTI_SZ, "REG_MULTI_SZ"},
     {REG_QWORD, "REG_QWORD"},
 };
 
@@ -97,12 +97,14 @@ std::string DisplayData(const registry::RegFileValue& value) {
   }
 }
 
-Outcome ParseTypeAndData(std::string_view type, std::string_view data, registry::RegFileValue* value) {
+Outcome ParseTypeAndData(std::string_view type, std::string_view data,
+                         registry::RegFileValue* value) {
   const TypeEntry* entry = nullptr;
   for (const auto& candidate : kTypes) {
     if (candidate.name == type) entry = &candidate;
   }
-  if (entry == nullptr) return InvalidArgument("--type " + std::string(type) + " is not a known type");
+  if (entry == nullptr)
+    return InvalidArgument("--type " + std::string(type) + " is not a known type");
   value->type = entry->type;
   const auto wide = WideArgument(data);
   if (!wide) return InvalidArgument("--data is not valid UTF-8 text");

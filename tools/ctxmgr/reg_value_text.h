@@ -15,6 +15,7 @@ namespace ctxmgr::cli {
 std::string TypeName(DWORD type);
 std::string DisplayData(const registry::RegFileValue& value);
 // E_INVALIDARG naming --type or --data when they cannot be taken.
-Outcome ParseTypeAndData(std::string_view type, std::string_view data, registry::RegFileValue* value);
+Outcome ParseTypeAndData(std::string_view type, std::string_view data,
+                         registry::RegFileValue* value);
 
 }  // namespace ctxmgr::cli

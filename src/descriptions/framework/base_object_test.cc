@@ -26,8 +26,11 @@ TEST(BaseObjectTest, NewObjectsAreNamedFromTheirResource) {
     std::optional<std::u16string> name;
   };
   const Case cases[] = {
-      {1001, u"ContextManager"},      {1004, u"ContextDescriptions"}, {1005, u"ContextDescription"},
-      {1006, u"ContextStrings"},      {1007, u"ContextString"},
+      {1001, u"ContextManager"},
+      {1004, u"ContextDescriptions"},
+      {1005, u"ContextDescription"},
+      {1006, u"ContextStrings"},
+      {1007, u"ContextString"},
       {4711, std::nullopt},  // no such resource: no name, and construction still succeeds
   };
   for (const Case& c : cases) {

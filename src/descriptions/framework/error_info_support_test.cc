@@ -14,8 +14,8 @@ TEST(ErrorInfoSupportTest, AnswersForTheDispatchInterfaceAndPropStorageOnly) {
   ASSERT_TRUE(object.errors);
   EXPECT_EQ(object.errors->InterfaceSupportsErrorInfo(DIQXKVOCtxDesc::kIid), S_OK);
   EXPECT_EQ(object.errors->InterfaceSupportsErrorInfo(IQXKVOPropStorage::kIid), S_OK);
-  for (const IID& other : {IQXKVOObjStatus::kIid, IQXKVONamedObject::kIid, IDispatch::kIid, IUnknown::kIid,
-                           DIQXKVOCtxMgr::kIid}) {
+  for (const IID& other : {IQXKVOObjStatus::kIid, IQXKVONamedObject::kIid, IDispatch::kIid,
+                           IUnknown::kIid, DIQXKVOCtxMgr::kIid}) {
     EXPECT_EQ(object.errors->InterfaceSupportsErrorInfo(other), S_FALSE);
   }
 }

@@ -46,9 +46,9 @@ struct FrameworkTestInterfaces {
 
 inline FrameworkTestInterfaces CreateFrameworkTestObject(LONG nameResourceID) {
   FrameworkTestInterfaces interfaces;
-  object::CreateInstance<FrameworkTestObject>(nullptr, IQXKVONamedObject::kIid,
-                                              reinterpret_cast<void**>(interfaces.named.GetAddressOf()),
-                                              nameResourceID);
+  object::CreateInstance<FrameworkTestObject>(
+      nullptr, IQXKVONamedObject::kIid, reinterpret_cast<void**>(interfaces.named.GetAddressOf()),
+      nameResourceID);
   if (interfaces.named) {
     interfaces.named.As(&interfaces.status);
     interfaces.named.As(&interfaces.errors);

@@ -25,7 +25,7 @@ class IQXKVONamedObjectImpl : public IQXKVONamedObject {
  private:
   T* Self() { return static_cast<T*>(this); }
   HRESULT Refusal() {
-    if constexpr (requires(T& object) { object.RefusalWhenStale(); }) {
+    if constexpr (requires(T & object) { object.RefusalWhenStale(); }) {
       return Self()->RefusalWhenStale();
     } else {
       return S_OK;

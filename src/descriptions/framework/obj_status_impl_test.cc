@@ -33,13 +33,18 @@ TEST(ObjStatusImplTest, BitsAreSetClearedAndKept) {
       {"new object", [](IQXKVOObjStatus*) { return S_OK; }, {0, 0, 0}},
       {"SetDirty 5 sets only bit 0", [](IQXKVOObjStatus* s) { return s->SetDirty(5); }, {1, 1, 0}},
       {"SetStatus all bits", [](IQXKVOObjStatus* s) { return s->SetStatus(-1); }, {-1, 1, 1}},
-      {"SetDirty 0 clears bit 0", [](IQXKVOObjStatus* s) { return s->SetDirty(0); },
+      {"SetDirty 0 clears bit 0",
+       [](IQXKVOObjStatus* s) { return s->SetDirty(0); },
        {static_cast<LONG>(0xFFFFFFFEu), 0, 1}},
-      {"SetStale 0 clears bit 1", [](IQXKVOObjStatus* s) { return s->SetStale(0); },
+      {"SetStale 0 clears bit 1",
+       [](IQXKVOObjStatus* s) { return s->SetStale(0); },
        {static_cast<LONG>(0xFFFFFFFCu), 0, 0}},
-      {"SetStale -1 sets bit 1", [](IQXKVOObjStatus* s) { return s->SetStale(-1); },
+      {"SetStale -1 sets bit 1",
+       [](IQXKVOObjStatus* s) { return s->SetStale(-1); },
        {static_cast<LONG>(0xFFFFFFFEu), 0, 1}},
-      {"SetStatus without bit 1", [](IQXKVOObjStatus* s) { return s->SetStatus(0x100); }, {0x100, 0, 0}},
+      {"SetStatus without bit 1",
+       [](IQXKVOObjStatus* s) { return s->SetStatus(0x100); },
+       {0x100, 0, 0}},
   };
   auto object = CreateFrameworkTestObject(1005);
   ASSERT_TRUE(object.status);

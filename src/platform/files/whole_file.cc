@@ -78,7 +78,7 @@ ReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     result.error = errno;
     return result;
   }
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
     result.error = errno;
     return result;
@@ -112,7 +112,7 @@ int WriteWholeFileAtomically(const std::string& path, std::string_view content, 
   if (path.back() == '/') return EISDIR;
   const std::string directory = DirectoryOf(path);
   // A replaced file keeps its own mode; until it has it, only the owner may open the new one.
-  struct stat old{};
+  struct stat old {};
   const bool replacing = ::stat(path.c_str(), &old) == 0;
   std::string temporary;
   Descriptor fd(CreateTemporary(path, replacing ? 0600 : mode, temporary));

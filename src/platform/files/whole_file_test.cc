@@ -82,7 +82,7 @@ TEST_F(WholeFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 
 TEST_F(WholeFileTest, KeepsTheModeOfAnExistingFile) {
   ASSERT_EQ(WriteWholeFileAtomically(Path("m"), "a", 0600), 0);
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(Path("m").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0077, 0u);
   ASSERT_EQ(::chmod(Path("m").c_str(), 0640), 0);
@@ -103,7 +103,7 @@ TEST_F(WholeFileTest, ANewFileGetsTheModeLessTheUmask) {
     const int error = WriteWholeFileAtomically(path, "a", c.mode);
     ::umask(previous);
     ASSERT_EQ(error, 0);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << c.umask << " " << c.mode;
   }

@@ -61,7 +61,8 @@ INT SysReAllocString(BSTR* bstr, const OLECHAR* text) {
     *bstr = nullptr;
     return TRUE;
   }
-  return SysReAllocStringLen(bstr, text, static_cast<UINT>(std::char_traits<char16_t>::length(text)));
+  return SysReAllocStringLen(bstr, text,
+                             static_cast<UINT>(std::char_traits<char16_t>::length(text)));
 }
 
 INT SysReAllocStringLen(BSTR* bstr, const OLECHAR* text, UINT length) {

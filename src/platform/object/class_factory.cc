@@ -95,7 +95,8 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD, void*, REFIID iid, void** object
   return factory->QueryInterface(iid, object);
 }
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+                         void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   ComPtr<IClassFactory> factory;

@@ -39,7 +39,9 @@ DWORD Register(CreateFunction create) {
   ComPtr<IClassFactory> factory;
   EXPECT_EQ(CreateClassFactory(create, factory.GetAddressOf()), S_OK);
   DWORD cookie = 0;
-  EXPECT_EQ(CoRegisterClassObject(kProbeClass, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+  EXPECT_EQ(CoRegisterClassObject(kProbeClass, factory.Get(), CLSCTX_LOCAL_SERVER,
+                                  REGCLS_MULTIPLEUSE, &cookie),
+            S_OK);
   return cookie;
 }
 
@@ -63,7 +65,8 @@ TEST(ClassFactoryTest, CreatesByClassIdWhileRegisteredAndLaterRegistrationsHideE
   EXPECT_EQ(CoRevokeClassObject(first), E_INVALIDARG);
 
   void* object = &object;
-  EXPECT_EQ(CoCreateInstance(kProbeClass, nullptr, CLSCTX_ALL, ITestProbe::kIid, &object), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(kProbeClass, nullptr, CLSCTX_ALL, ITestProbe::kIid, &object),
+            REGDB_E_CLASSNOTREG);
   EXPECT_EQ(object, nullptr);
   DWORD cookie = 0;
   EXPECT_EQ(CoRegisterClassObject(kProbeClass, nullptr, CLSCTX_ALL, 0, &cookie), E_INVALIDARG);
@@ -72,19 +75,24 @@ TEST(ClassFactoryTest, CreatesByClassIdWhileRegisteredAndLaterRegistrationsHideE
 TEST(ClassFactoryTest, FactoryAggregatesAndLocksTheModule) {
   const DWORD cookie = Register(&CreateInstance<Probe<3>>);
   ComPtr<IUnknown> outer;
-  ASSERT_EQ(CreateInstance<Shell>(nullptr, IUnknown::kIid, reinterpret_cast<void**>(outer.GetAddressOf())), S_OK);
+  ASSERT_EQ(CreateInstance<Shell>(nullptr, IUnknown::kIid,
+                                  reinterpret_cast<void**>(outer.GetAddressOf())),
+            S_OK);
   ComPtr<IUnknown> inner;
   ASSERT_EQ(CoCreateInstance(kProbeClass, outer.Get(), CLSCTX_ALL, IUnknown::kIid,
-                             reinterpret_cast<void**>(inner.GetAddressOf())), S_OK);
+                             reinterpret_cast<void**>(inner.GetAddressOf())),
+            S_OK);
   ComPtr<ITestProbe> probe;
   ASSERT_EQ(inner.As(&probe), S_OK);
   EXPECT_EQ(probe->Value(), 3);
   EXPECT_EQ(CoCreateInstance(kProbeClass, outer.Get(), CLSCTX_ALL, ITestProbe::kIid,
-                             reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf())), CLASS_E_NOAGGREGATION);
+                             reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf())),
+            CLASS_E_NOAGGREGATION);
 
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(CoGetClassObject(kProbeClass, CLSCTX_ALL, nullptr, IClassFactory::kIid,
-                             reinterpret_cast<void**>(factory.GetAddressOf())), S_OK);
+                             reinterpret_cast<void**>(factory.GetAddressOf())),
+            S_OK);
   const LONG before = ModuleLockCount();
   // Objects hold the module, a registered class object does not.
   EXPECT_EQ(inner.Reset(), 0u);

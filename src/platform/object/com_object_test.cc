@@ -64,7 +64,8 @@ class Inner : public ObjectRoot, public ITestValue, public ITestExtra {
  private:
   void HandItselfOut() {
     ComPtr<ITestExtra> self;
-    GetControllingUnknown()->QueryInterface(ITestExtra::kIid, reinterpret_cast<void**>(self.GetAddressOf()));
+    GetControllingUnknown()->QueryInterface(ITestExtra::kIid,
+                                            reinterpret_cast<void**>(self.GetAddressOf()));
   }
 
   LONG value_;
@@ -137,7 +138,9 @@ class ComObjectTest : public ::testing::Test {
 
 TEST_F(ComObjectTest, StandaloneLifetimeRunsFinalStepsOnceAndSurvivesSelfHandOut) {
   ComPtr<ITestExtra> extra;
-  ASSERT_EQ(CreateInstance<Inner>(nullptr, ITestExtra::kIid, reinterpret_cast<void**>(extra.GetAddressOf())), S_OK);
+  ASSERT_EQ(CreateInstance<Inner>(nullptr, ITestExtra::kIid,
+                                  reinterpret_cast<void**>(extra.GetAddressOf())),
+            S_OK);
   EXPECT_EQ(journal, (std::vector<std::string>{"inner constructed"}));
   EXPECT_EQ(ModuleLockCount(), locks_before_ + 1);
   LONG value = 0;
@@ -153,12 +156,15 @@ TEST_F(ComObjectTest, StandaloneLifetimeRunsFinalStepsOnceAndSurvivesSelfHandOut
 
   as_value.Reset();
   extra.Reset();
-  EXPECT_EQ(journal, (std::vector<std::string>{"inner constructed", "inner released", "inner deleted"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"inner constructed", "inner released", "inner deleted"}));
 }
 
 TEST_F(ComObjectTest, QueryRefusesWithNullAndChecksItsOutput) {
   ComPtr<ITestValue> value;
-  ASSERT_EQ(CreateInstance<Inner>(nullptr, ITestValue::kIid, reinterpret_cast<void**>(value.GetAddressOf())), S_OK);
+  ASSERT_EQ(CreateInstance<Inner>(nullptr, ITestValue::kIid,
+                                  reinterpret_cast<void**>(value.GetAddressOf())),
+            S_OK);
   void* nobody = &value;
   EXPECT_EQ(value->QueryInterface(ITestNobody::kIid, &nobody), E_NOINTERFACE);
   EXPECT_EQ(nobody, nullptr);
@@ -169,7 +175,8 @@ TEST_F(ComObjectTest, QueryRefusesWithNullAndChecksItsOutput) {
   void* refused = &value;
   EXPECT_EQ(CreateInstance<Inner>(nullptr, ITestNobody::kIid, &refused), E_NOINTERFACE);
   EXPECT_EQ(refused, nullptr);
-  EXPECT_EQ(journal, (std::vector<std::string>{"inner constructed", "inner released", "inner deleted"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"inner constructed", "inner released", "inner deleted"}));
   EXPECT_EQ(CreateInstance<Inner>(nullptr, ITestValue::kIid, nullptr), E_POINTER);
 }
 
@@ -177,12 +184,15 @@ TEST_F(ComObjectTest, FailedFinalConstructDestroysTheObjectAndReturnsTheFailure)
   void* out = &journal;
   EXPECT_EQ(CreateInstance<Inner>(nullptr, ITestValue::kIid, &out, 1, E_FAIL), E_FAIL);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(journal, (std::vector<std::string>{"inner constructed", "inner released", "inner deleted"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"inner constructed", "inner released", "inner deleted"}));
 }
 
 TEST_F(ComObjectTest, AggregatedInnerAnswersThroughTheOuterAndCountsOnIt) {
   ComPtr<ITestOuter> outer;
-  ASSERT_EQ(CreateInstance<Outer>(nullptr, ITestOuter::kIid, reinterpret_cast<void**>(outer.GetAddressOf())), S_OK);
+  ASSERT_EQ(CreateInstance<Outer>(nullptr, ITestOuter::kIid,
+                                  reinterpret_cast<void**>(outer.GetAddressOf())),
+            S_OK);
   IUnknown* outer_identity = Identity(outer.Get());
 
   ComPtr<ITestValue> value;
@@ -208,17 +218,21 @@ TEST_F(ComObjectTest, AggregatedInnerAnswersThroughTheOuterAndCountsOnIt) {
   extra.Reset();
   EXPECT_EQ(journal, (std::vector<std::string>{"inner constructed"}));  // value keeps both alive
   value.Reset();
-  EXPECT_EQ(journal, (std::vector<std::string>{"inner constructed", "outer released", "inner released",
-                                               "inner deleted", "outer deleted"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"inner constructed", "outer released", "inner released",
+                                      "inner deleted", "outer deleted"}));
 }
 
 TEST_F(ComObjectTest, AggregationMustAskForIUnknownOfAnAggregatableClass) {
   ComPtr<ITestOuter> outer;
-  ASSERT_EQ(CreateInstance<Outer>(nullptr, ITestOuter::kIid, reinterpret_cast<void**>(outer.GetAddressOf())), S_OK);
+  ASSERT_EQ(CreateInstance<Outer>(nullptr, ITestOuter::kIid,
+                                  reinterpret_cast<void**>(outer.GetAddressOf())),
+            S_OK);
   void* out = &outer;
   EXPECT_EQ(CreateInstance<Inner>(outer.Get(), ITestValue::kIid, &out), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(CreateInstance<NotAggregatable>(outer.Get(), IUnknown::kIid, &out), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(CreateInstance<NotAggregatable>(outer.Get(), IUnknown::kIid, &out),
+            CLASS_E_NOAGGREGATION);
   EXPECT_EQ(CreateInstance<NotAggregatable>(nullptr, ITestValue::kIid, &out), S_OK);
   static_cast<ITestValue*>(out)->Release();
 }

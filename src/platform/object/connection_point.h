@@ -19,7 +19,8 @@ struct CONNECTDATA {
 };
 
 struct IEnumConnections : IUnknown {
-  static constexpr GUID kIid = {0xB196B287, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+  static constexpr GUID kIid = {
+      0xB196B287, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
   virtual HRESULT Next(ULONG count, CONNECTDATA* items, ULONG* fetched) = 0;
   virtual HRESULT Skip(ULONG count) = 0;
   virtual HRESULT Reset() = 0;
@@ -27,7 +28,8 @@ struct IEnumConnections : IUnknown {
 };
 
 struct IConnectionPoint : IUnknown {
-  static constexpr GUID kIid = {0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+  static constexpr GUID kIid = {
+      0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
   virtual HRESULT GetConnectionInterface(IID* iid) = 0;
   virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) = 0;
   virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
@@ -36,7 +38,8 @@ struct IConnectionPoint : IUnknown {
 };
 
 struct IEnumConnectionPoints : IUnknown {
-  static constexpr GUID kIid = {0xB196B285, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+  static constexpr GUID kIid = {
+      0xB196B285, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
   virtual HRESULT Next(ULONG count, IConnectionPoint** items, ULONG* fetched) = 0;
   virtual HRESULT Skip(ULONG count) = 0;
   virtual HRESULT Reset() = 0;
@@ -44,7 +47,8 @@ struct IEnumConnectionPoints : IUnknown {
 };
 
 struct IConnectionPointContainer : IUnknown {
-  static constexpr GUID kIid = {0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+  static constexpr GUID kIid = {
+      0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
   virtual HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) = 0;
   virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
 };

@@ -43,8 +43,10 @@ struct PointTraits {
   }
 };
 
-using ConnectionEnumerator = ItemEnumerator<IEnumConnections, ConnectionTraits, std::vector<Connection>>;
-using PointEnumerator = ItemEnumerator<IEnumConnectionPoints, PointTraits, std::vector<IConnectionPoint*>>;
+using ConnectionEnumerator =
+    ItemEnumerator<IEnumConnections, ConnectionTraits, std::vector<Connection>>;
+using PointEnumerator =
+    ItemEnumerator<IEnumConnectionPoints, PointTraits, std::vector<IConnectionPoint*>>;
 
 }  // namespace
 
@@ -131,8 +133,8 @@ void ConnectionPoint::FireDispatchEvent(DISPID dispid, const VARIANT* arguments,
     if (copied == count) {
       DISPPARAMS params = {reversed.data(), nullptr, count, 0};
       UniqueVariant result;
-      dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.put(),
-                       nullptr, nullptr);
+      dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                       result.put(), nullptr, nullptr);
     }
     for (UINT i = 0; i < copied; ++i) VariantClear(&reversed[count - 1 - i]);
   }

@@ -24,7 +24,8 @@ inline constexpr std::size_t kMaxConnections = 1024;
 class ConnectionPoint final : public IConnectionPoint {
  public:
   // `container` is the object that owns this point; it is counted whenever the point is.
-  ConnectionPoint(IConnectionPointContainer* container, REFIID iid) : container_(container), iid_(iid) {}
+  ConnectionPoint(IConnectionPointContainer* container, REFIID iid)
+      : container_(container), iid_(iid) {}
   ConnectionPoint(const ConnectionPoint&) = delete;
   ConnectionPoint& operator=(const ConnectionPoint&) = delete;
   ~ConnectionPoint() override = default;

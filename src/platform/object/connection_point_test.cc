@@ -1,11 +1,10 @@
-#include "platform/object/connection_point_impl.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/object/com_object.h"
+#include "platform/object/connection_point_impl.h"
 
 namespace ctxmgr::object {
 namespace {
@@ -53,12 +52,13 @@ class Sink : public ObjectRoot, public ITestEvents {
   HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID member, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                 UINT*) override {
+  HRESULT Invoke(DISPID member, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT*,
+                 EXCEPINFO*, UINT*) override {
     std::string call = name_ + ":" + std::to_string(member) + ":" + std::to_string(locale) + ":" +
                        std::to_string(flags) + ":" + std::to_string(params->cArgs);
     if (params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR) {
-      for (char16_t unit : std::u16string_view(params->rgvarg[0].bstrVal)) call += static_cast<char>(unit);
+      for (char16_t unit : std::u16string_view(params->rgvarg[0].bstrVal))
+        call += static_cast<char>(unit);
     }
     calls.push_back(call);
     if (on_call_) on_call_();
@@ -129,7 +129,8 @@ TEST_F(ConnectionPointTest, EventReachesEverySinkInSlotOrderDespiteFailures) {
   ASSERT_EQ(point_->Unadvise(1), S_OK);
   Advise("refilled");  // takes slot 1 again, so it is called first
   source_->Fire(u"#Mfg#Class");
-  EXPECT_EQ(calls, (std::vector<std::string>{"refilled:7:1024:1:1#Mfg#Class", "failing:7:1024:1:1#Mfg#Class",
+  EXPECT_EQ(calls, (std::vector<std::string>{"refilled:7:1024:1:1#Mfg#Class",
+                                             "failing:7:1024:1:1#Mfg#Class",
                                              "third:7:1024:1:1#Mfg#Class"}));
 }
 
@@ -151,7 +152,8 @@ TEST_F(ConnectionPointTest, SinksMayDisconnectDuringTheEvent) {
 
 TEST_F(ConnectionPointTest, ContainerFindsAndEnumeratesItsPointAndThePointItsConnections) {
   ComPtr<IConnectionPoint> none;
-  EXPECT_EQ(source_->FindConnectionPoint(IOtherEvents::kIid, none.GetAddressOf()), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(source_->FindConnectionPoint(IOtherEvents::kIid, none.GetAddressOf()),
+            CONNECT_E_NOCONNECTION);
   EXPECT_FALSE(none);
   IID iid = GUID_NULL;
   ASSERT_EQ(point_->GetConnectionInterface(&iid), S_OK);
@@ -199,7 +201,8 @@ TEST_F(ConnectionPointTest, PointKeepsItsContainerAlive) {
 TEST_F(ConnectionPointTest, AdviseHasALimit) {
   ComPtr<IUnknown> sink = MakeSink("many");
   DWORD cookie = 0;
-  for (std::size_t i = 0; i < kMaxConnections; ++i) ASSERT_EQ(point_->Advise(sink.Get(), &cookie), S_OK);
+  for (std::size_t i = 0; i < kMaxConnections; ++i)
+    ASSERT_EQ(point_->Advise(sink.Get(), &cookie), S_OK);
   EXPECT_EQ(point_->Advise(sink.Get(), &cookie), CONNECT_E_ADVISELIMIT);
   ASSERT_EQ(point_->Unadvise(10), S_OK);
   EXPECT_EQ(point_->Advise(sink.Get(), &cookie), S_OK);

@@ -143,7 +143,7 @@ class DispatchArguments {
   std::array<int, kMaxParams> position_;  // index into rgvarg, or -1 when not passed
   std::array<Holder, kMaxParams> holder_state_{};
   std::array<VARIANT, kMaxParams> holder_;  // initialised when holder_state_ says so
-  int holders_ = 0;  // entries of holder_state_ that are not kNone
+  int holders_ = 0;                         // entries of holder_state_ that are not kNone
   int out_variants_ = 0;
 };
 

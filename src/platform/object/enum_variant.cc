@@ -19,7 +19,8 @@ using VariantEnumerator = ItemEnumerator<IEnumVARIANT, VariantTraits, const Vari
 
 }  // namespace
 
-HRESULT CreateVariantEnumerator(IUnknown* owner, const VariantList* list, IEnumVARIANT** enumerator) {
+HRESULT CreateVariantEnumerator(IUnknown* owner, const VariantList* list,
+                                IEnumVARIANT** enumerator) {
   if (enumerator == nullptr) return E_POINTER;
   *enumerator = nullptr;
   if (owner == nullptr || list == nullptr) return E_INVALIDARG;

@@ -12,7 +12,8 @@
 namespace ctxmgr {
 
 struct IEnumVARIANT : IUnknown {
-  static constexpr GUID kIid = {0x00020404, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  static constexpr GUID kIid = {
+      0x00020404, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
   // Copies up to `count` entries into `items` (which need not be initialised): S_OK when all
   // were there, S_FALSE when fewer. `fetched` may be null only when `count` is 1.
@@ -36,6 +37,7 @@ using VariantList = std::vector<UniqueVariant>;
 // An enumerator over the live `list`, which `owner` keeps: the enumerator holds a reference to
 // `owner` for its lifetime, so the list outlives it. It reads the list afresh at every step, so
 // entries added or removed meanwhile are seen and no stale storage is read.
-HRESULT CreateVariantEnumerator(IUnknown* owner, const VariantList* list, IEnumVARIANT** enumerator);
+HRESULT CreateVariantEnumerator(IUnknown* owner, const VariantList* list,
+                                IEnumVARIANT** enumerator);
 
 }  // namespace ctxmgr::object

@@ -38,7 +38,9 @@ class ErrorRecord : public object::ObjectRoot, public ICreateErrorInfo, public I
     return S_OK;
   }
   HRESULT SetSource(LPOLESTR source) override { return CopyIn(source, &source_); }
-  HRESULT SetDescription(LPOLESTR description) override { return CopyIn(description, &description_); }
+  HRESULT SetDescription(LPOLESTR description) override {
+    return CopyIn(description, &description_);
+  }
   HRESULT SetHelpFile(LPOLESTR help_file) override { return CopyIn(help_file, &help_file_); }
   HRESULT SetHelpContext(DWORD help_context) override {
     help_context_ = help_context;

@@ -12,7 +12,8 @@
 namespace ctxmgr {
 
 struct IErrorInfo : IUnknown {
-  static constexpr GUID kIid = {0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+  static constexpr GUID kIid = {
+      0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 
   // Unset texts come back as null strings; the outputs are the caller's.
   virtual HRESULT GetGUID(GUID* guid) = 0;
@@ -23,7 +24,8 @@ struct IErrorInfo : IUnknown {
 };
 
 struct ICreateErrorInfo : IUnknown {
-  static constexpr GUID kIid = {0x22F03340, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+  static constexpr GUID kIid = {
+      0x22F03340, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 
   // A null text unsets the field; a copy that cannot be had gives E_OUTOFMEMORY.
   virtual HRESULT SetGUID(REFGUID guid) = 0;
@@ -34,7 +36,8 @@ struct ICreateErrorInfo : IUnknown {
 };
 
 struct ISupportErrorInfo : IUnknown {
-  static constexpr GUID kIid = {0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+  static constexpr GUID kIid = {
+      0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 
   // S_OK when failures of `iid` leave error information, S_FALSE otherwise.
   virtual HRESULT InterfaceSupportsErrorInfo(REFIID iid) = 0;

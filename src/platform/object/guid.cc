@@ -80,7 +80,8 @@ std::u16string GuidToString(const GUID& guid) {
   WriteHex(guid.Data3, 4, &text[15]);
   WriteHex(guid.Data4[0], 2, &text[20]);
   WriteHex(guid.Data4[1], 2, &text[22]);
-  for (int i = 0; i < 6; ++i) WriteHex(guid.Data4[2 + i], 2, &text[25 + 2 * static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 6; ++i)
+    WriteHex(guid.Data4[2 + i], 2, &text[25 + 2 * static_cast<std::size_t>(i)]);
   return text;
 }
 

@@ -31,7 +31,7 @@ constexpr HRESULT MAKE_HRESULT(DWORD severity, DWORD facility, DWORD code) {
 // passes unchanged, anything else lands in FACILITY_WIN32.
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
   return static_cast<HRESULT>(error) <= 0 ? static_cast<HRESULT>(error)
-                                           : MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, error);
+                                          : MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, error);
 }
 
 inline constexpr HRESULT S_OK = 0;

@@ -35,7 +35,7 @@ TEST(HresultTest, TakesCodesApart) {
 
 TEST(HresultTest, SystemErrorCodesMapIntoTheirFacility) {
   EXPECT_EQ(HRESULT_FROM_WIN32(0), S_OK);
-  EXPECT_EQ(HRESULT_FROM_WIN32(87), E_INVALIDARG);  // ERROR_INVALID_PARAMETER
+  EXPECT_EQ(HRESULT_FROM_WIN32(87), E_INVALIDARG);   // ERROR_INVALID_PARAMETER
   EXPECT_EQ(HRESULT_FROM_WIN32(14), E_OUTOFMEMORY);  // ERROR_OUTOFMEMORY
   EXPECT_EQ(HRESULT_FROM_WIN32(2), static_cast<HRESULT>(0x80070002u));
   // A value that already is a failure result passes through unchanged.

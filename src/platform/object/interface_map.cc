@@ -4,11 +4,13 @@
 
 namespace ctxmgr::object {
 
-HRESULT QueryInterfaceMap(void* self, std::span<const InterfaceEntry> map, REFIID iid, void** object) {
+HRESULT QueryInterfaceMap(void* self, std::span<const InterfaceEntry> map, REFIID iid,
+                          void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (map.empty()) return E_NOINTERFACE;
-  assert(map.front().iid != nullptr && "the first entry is the identity: it must name an interface");
+  assert(map.front().iid != nullptr &&
+         "the first entry is the identity: it must name an interface");
   for (const InterfaceEntry& entry : map) {
     if (entry.iid == nullptr) {
       if (iid == IUnknown::kIid) continue;  // identity never leaves the object

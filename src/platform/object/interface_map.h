@@ -53,6 +53,7 @@ constexpr InterfaceEntry DelegateTo() {
 }
 
 // Runs a query against `map` for the object `self`. IUnknown answers with the first entry.
-HRESULT QueryInterfaceMap(void* self, std::span<const InterfaceEntry> map, REFIID iid, void** object);
+HRESULT QueryInterfaceMap(void* self, std::span<const InterfaceEntry> map, REFIID iid,
+                          void** object);
 
 }  // namespace ctxmgr::object

@@ -35,11 +35,13 @@ class ItemEnumerator : public ObjectRoot, public EnumInterface {
   }
 
   // A new enumerator over `items`, holding a reference to `owner`.
-  static HRESULT Create(IUnknown* owner, Items items, EnumInterface** out, std::size_t position = 0) {
+  static HRESULT Create(IUnknown* owner, Items items, EnumInterface** out,
+                        std::size_t position = 0) {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
-    return CreateInstance<ItemEnumerator>(nullptr, EnumInterface::kIid, reinterpret_cast<void**>(out), owner,
-                                          std::move(items), position);
+    return CreateInstance<ItemEnumerator>(nullptr, EnumInterface::kIid,
+                                          reinterpret_cast<void**>(out), owner, std::move(items),
+                                          position);
   }
 
   HRESULT Next(ULONG count, Item* items, ULONG* fetched) override {

@@ -19,7 +19,8 @@ TEST(MessageTableTest, StandardCodesHaveTheirTextsAndOthersNone) {
       {static_cast<DWORD>(E_NOINTERFACE), u"No such interface supported"},
       // FACILITY_WIN32 results find the text of their system error code.
       {static_cast<DWORD>(E_INVALIDARG), u"The parameter is incorrect."},
-      {static_cast<DWORD>(E_OUTOFMEMORY), u"Not enough memory resources are available to complete this operation."},
+      {static_cast<DWORD>(E_OUTOFMEMORY),
+       u"Not enough memory resources are available to complete this operation."},
       {static_cast<DWORD>(HRESULT_FROM_WIN32(2)), u"The system cannot find the file specified."},
       {87, u"The parameter is incorrect."},
       {static_cast<DWORD>(DISP_E_TYPEMISMATCH), u"Type mismatch."},

@@ -29,9 +29,12 @@ class ObjectRoot {
   ~ObjectRoot() = default;
 
  private:
-  template <class T> friend class ComObject;
-  template <class T> friend class ContainedObject;
-  template <class T> friend class ComAggObject;
+  template <class T>
+  friend class ComObject;
+  template <class T>
+  friend class ContainedObject;
+  template <class T>
+  friend class ComAggObject;
 
   ULONG count_ = 0;
   IUnknown* controlling_ = nullptr;

@@ -17,7 +17,8 @@ constexpr std::size_t kMaxProgIdChars = 39;
 // The default value of HKCR\<path> as text, if it is a non-empty string.
 std::optional<std::u16string> ReadDefaultText(const std::u16string& path) {
   registry::UniqueKey key;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   DWORD type = 0;
@@ -56,7 +57,8 @@ HRESULT CLSIDFromProgID(LPCOLESTR prog_id, CLSID* clsid) {
   *clsid = GUID_NULL;
   const std::u16string_view name(prog_id);
   // The name becomes a key path: it must stay one key directly under the root.
-  if (name.empty() || name.size() > kMaxProgIdChars || name.find(u'\\') != std::u16string_view::npos) {
+  if (name.empty() || name.size() > kMaxProgIdChars ||
+      name.find(u'\\') != std::u16string_view::npos) {
     return CO_E_CLASSSTRING;
   }
   const auto text = ReadDefaultText(std::u16string(name) + u"\\CLSID");

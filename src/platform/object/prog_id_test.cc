@@ -8,8 +8,10 @@
 namespace ctxmgr {
 namespace {
 
-constexpr CLSID kRegistered = {0x5A1E0001, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44}};
-constexpr CLSID kUnregistered = {0x5A1E0002, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44}};
+constexpr CLSID kRegistered = {
+    0x5A1E0001, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44}};
+constexpr CLSID kUnregistered = {
+    0x5A1E0002, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44}};
 
 class ProgIdTest : public registry::TemporaryStore {
  protected:
@@ -45,11 +47,11 @@ TEST_F(ProgIdTest, ProgIdToClassIdReadsTheRegistrationAndRefusesTheRest) {
 
   const char16_t* refused[] = {
       u"QXKVO.Unknown",
-      u"QXKVO.Broken",                           // CLSID entry is no class ID
-      u"QXKVO.Empty",                            // CLSID entry without a value
+      u"QXKVO.Broken",  // CLSID entry is no class ID
+      u"QXKVO.Empty",   // CLSID entry without a value
       u"",
       u"CLSID\\{5A1E0001-1111-2222-3333-444444444444}",  // a path, not one key name
-      u"QXKVO.ANameFarLongerThanAnyProgIdMayBe",  // 40 characters
+      u"QXKVO.ANameFarLongerThanAnyProgIdMayBe",         // 40 characters
   };
   for (const char16_t* prog_id : refused) {
     SCOPED_TRACE(testing::Message() << std::u16string_view(prog_id).size() << " units");

@@ -14,8 +14,16 @@ using text::EqualsIgnoringAsciiCase;
 
 bool IsValueType(VARTYPE base) {
   switch (base) {
-    case VT_I2: case VT_I4: case VT_BSTR: case VT_DISPATCH: case VT_ERROR: case VT_BOOL:
-    case VT_UNKNOWN: case VT_UI4: case VT_INT: case VT_UINT:
+    case VT_I2:
+    case VT_I4:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_UNKNOWN:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
       return true;
     default:
       return false;
@@ -45,18 +53,40 @@ HRESULT Dereference(const VARIANT& source, VARIANT* view, int depth = 0) {
   VariantInit(view);
   view->vt = source.vt & VT_TYPEMASK;
   switch (view->vt) {
-    case VT_I2: view->iVal = *source.piVal; break;
-    case VT_I4: view->lVal = *source.plVal; break;
-    case VT_UI4: view->ulVal = *source.pulVal; break;
-    case VT_INT: view->intVal = *source.pintVal; break;
-    case VT_UINT: view->uintVal = *source.puintVal; break;
-    case VT_BOOL: view->boolVal = *source.pboolVal; break;
-    case VT_ERROR: view->scode = *source.pscode; break;
-    case VT_BSTR: view->bstrVal = *source.pbstrVal; break;
-    case VT_UNKNOWN: view->punkVal = *source.ppunkVal; break;
-    case VT_DISPATCH: view->pdispVal = *source.ppdispVal; break;
-    case VT_VARIANT: return Dereference(*source.pvarVal, view, depth + 1);
-    default: return DISP_E_BADVARTYPE;
+    case VT_I2:
+      view->iVal = *source.piVal;
+      break;
+    case VT_I4:
+      view->lVal = *source.plVal;
+      break;
+    case VT_UI4:
+      view->ulVal = *source.pulVal;
+      break;
+    case VT_INT:
+      view->intVal = *source.pintVal;
+      break;
+    case VT_UINT:
+      view->uintVal = *source.puintVal;
+      break;
+    case VT_BOOL:
+      view->boolVal = *source.pboolVal;
+      break;
+    case VT_ERROR:
+      view->scode = *source.pscode;
+      break;
+    case VT_BSTR:
+      view->bstrVal = *source.pbstrVal;
+      break;
+    case VT_UNKNOWN:
+      view->punkVal = *source.ppunkVal;
+      break;
+    case VT_DISPATCH:
+      view->pdispVal = *source.ppdispVal;
+      break;
+    case VT_VARIANT:
+      return Dereference(*source.pvarVal, view, depth + 1);
+    default:
+      return DISP_E_BADVARTYPE;
   }
   return S_OK;
 }
@@ -123,13 +153,27 @@ bool ParseNumber(std::u16string_view text, ParsedNumber* number) {
 
 HRESULT ToInteger(const VARIANT& value, std::int64_t* out) {
   switch (value.vt) {
-    case VT_EMPTY: *out = 0; return S_OK;
-    case VT_I2: *out = value.iVal; return S_OK;
-    case VT_I4: *out = value.lVal; return S_OK;
-    case VT_INT: *out = value.intVal; return S_OK;
-    case VT_UI4: *out = value.ulVal; return S_OK;
-    case VT_UINT: *out = value.uintVal; return S_OK;
-    case VT_BOOL: *out = value.boolVal; return S_OK;
+    case VT_EMPTY:
+      *out = 0;
+      return S_OK;
+    case VT_I2:
+      *out = value.iVal;
+      return S_OK;
+    case VT_I4:
+      *out = value.lVal;
+      return S_OK;
+    case VT_INT:
+      *out = value.intVal;
+      return S_OK;
+    case VT_UI4:
+      *out = value.ulVal;
+      return S_OK;
+    case VT_UINT:
+      *out = value.uintVal;
+      return S_OK;
+    case VT_BOOL:
+      *out = value.boolVal;
+      return S_OK;
     case VT_BSTR: {
       ParsedNumber number;
       if (!ParseNumber(object::BstrView(value.bstrVal), &number)) return DISP_E_TYPEMISMATCH;
@@ -168,9 +212,15 @@ HRESULT ToBool(const VARIANT& value, VARIANT_BOOL* out) {
 HRESULT ToText(const VARIANT& value, BSTR* out) {
   std::u16string text;
   switch (value.vt) {
-    case VT_BSTR: *out = SysAllocStringLen(value.bstrVal, SysStringLen(value.bstrVal)); break;
-    case VT_BOOL: *out = SysAllocString(value.boolVal != VARIANT_FALSE ? u"True" : u"False"); break;
-    case VT_EMPTY: *out = SysAllocString(u""); break;
+    case VT_BSTR:
+      *out = SysAllocStringLen(value.bstrVal, SysStringLen(value.bstrVal));
+      break;
+    case VT_BOOL:
+      *out = SysAllocString(value.boolVal != VARIANT_FALSE ? u"True" : u"False");
+      break;
+    case VT_EMPTY:
+      *out = SysAllocString(u"");
+      break;
     default: {
       std::int64_t integer = 0;
       const HRESULT hr = ToInteger(value, &integer);
@@ -192,7 +242,8 @@ HRESULT ToInterface(const VARIANT& value, VARTYPE type, VARIANT* out) {
   if (unknown == nullptr) return S_OK;
   if (type == VT_DISPATCH) {
     IDispatch* dispatch = nullptr;
-    const HRESULT hr = unknown->QueryInterface(IDispatch::kIid, reinterpret_cast<void**>(&dispatch));
+    const HRESULT hr =
+        unknown->QueryInterface(IDispatch::kIid, reinterpret_cast<void**>(&dispatch));
     if (FAILED(hr)) return hr;
     out->pdispVal = dispatch;
     return S_OK;

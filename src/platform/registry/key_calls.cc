@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "platform/registry/key_path.h"
-#include "platform/registry/string_data.h"
-#include "platform/text/utf.h"
 #include "platform/registry/key_store.h"
 #include "platform/registry/store_error.h"
+#include "platform/registry/string_data.h"
 #include "platform/registry/transaction.h"
 #include "platform/registry/value_store.h"
+#include "platform/text/utf.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -40,8 +40,8 @@ LSTATUS OpenKey(HKEY key, OptionalName subKey, REGSAM access, HKEY* result) {
 
 // An existing key is opened without a write transaction, so a reader of a store it may not
 // write still gets "create if missing" on keys that are there.
-LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, REGSAM access,
-                  HKEY* result, DWORD* disposition) {
+LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, REGSAM access, HKEY* result,
+                  DWORD* disposition) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   return RunGuarded([&] {
@@ -178,10 +178,12 @@ KeyInfoNumbers CountKeyInfo(const KeySummary& summary, bool utf8) {
 void ReportKeyInfo(const KeyInfoNumbers& numbers, DWORD* subKeys, DWORD* maxSubKeyChars,
                    DWORD* maxClassChars, DWORD* values, DWORD* maxValueNameChars,
                    DWORD* maxValueBytes) {
-  const std::pair<DWORD*, DWORD> outputs[] = {
-      {subKeys, numbers.subKeys},       {maxSubKeyChars, numbers.maxSubKeyChars},
-      {maxClassChars, numbers.maxClassChars}, {values, numbers.values},
-      {maxValueNameChars, numbers.maxValueNameChars}, {maxValueBytes, numbers.maxValueBytes}};
+  const std::pair<DWORD*, DWORD> outputs[] = {{subKeys, numbers.subKeys},
+                                              {maxSubKeyChars, numbers.maxSubKeyChars},
+                                              {maxClassChars, numbers.maxClassChars},
+                                              {values, numbers.values},
+                                              {maxValueNameChars, numbers.maxValueNameChars},
+                                              {maxValueBytes, numbers.maxValueBytes}};
   for (const auto& [out, number] : outputs) {
     if (out != nullptr) *out = number;
   }

@@ -151,8 +151,7 @@ std::int64_t ParentOf(Database& database, std::int64_t id) {
 }
 
 KeyRow ReadKeyRow(Database& database, std::int64_t id) {
-  Statement find =
-      database.Prepare("SELECT id, name, class, last_write FROM keys WHERE id = ?1");
+  Statement find = database.Prepare("SELECT id, name, class, last_write FROM keys WHERE id = ?1");
   if (!find.Bind(1, id).Step()) Fail(ERROR_KEY_DELETED);
   return RowFrom(find);
 }
@@ -177,17 +176,17 @@ std::vector<KeyRow> Subkeys(Database& database, std::int64_t parent) {
 // The keys below ?1, found by following parent links down. UNION, not UNION ALL, and never an
 // ancestor of ?1: a damaged store whose links form a cycle must neither loop nor take the keys
 // above with it.
-#define CTXMGR_SUBTREE                                                             \
-  "WITH RECURSIVE above(id) AS (SELECT parent FROM keys WHERE id = ?1 UNION "     \
-  "SELECT keys.parent FROM keys JOIN above ON keys.id = above.id), "              \
+#define CTXMGR_SUBTREE                                                                        \
+  "WITH RECURSIVE above(id) AS (SELECT parent FROM keys WHERE id = ?1 UNION "                 \
+  "SELECT keys.parent FROM keys JOIN above ON keys.id = above.id), "                          \
   "tree(id) AS (SELECT ?1 UNION SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id " \
   "WHERE keys.id NOT IN above) "
 
 void RemoveSubtree(Database& database, std::int64_t id, bool keepTop) {
   Statement values = database.Prepare(CTXMGR_SUBTREE "DELETE FROM vals WHERE key IN tree");
   values.Bind(1, id).Run();
-  Statement keys = database.Prepare(CTXMGR_SUBTREE
-                                    "DELETE FROM keys WHERE id IN tree AND (?2 = 0 OR id <> ?1)");
+  Statement keys =
+      database.Prepare(CTXMGR_SUBTREE "DELETE FROM keys WHERE id IN tree AND (?2 = 0 OR id <> ?1)");
   keys.Bind(1, id).Bind(2, keepTop ? 1 : 0).Run();
 }
 

@@ -1,11 +1,11 @@
 #include "platform/registry/name_fold.h"
 
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/registry/key_path.h"
 
@@ -18,10 +18,10 @@ TEST(NameFold, FoldsEveryScriptPerCodePoint) {
     bool same;
   } cases[] = {
       {u"Photoweave", u"PHOTOWEAVE", true},
-      {u"\u00c9t\u00e9", u"\u00e9T\u00c9", true},              // Latin-1
+      {u"\u00c9t\u00e9", u"\u00e9T\u00c9", true},                                    // Latin-1
       {u"\u0394\u03b5\u03bb\u03c4\u03b1", u"\u03b4\u0395\u039b\u03a4\u0391", true},  // Greek
-      {u"\U00010400", u"\U00010428", true},                    // Deseret: a surrogate pair
-      {u"stra\u00dfe", u"strasse", false},                     // simple folding: ß stays ß
+      {u"\U00010400", u"\U00010428", true},  // Deseret: a surrogate pair
+      {u"stra\u00dfe", u"strasse", false},   // simple folding: ß stays ß
       {u"a", u"b", false},
       {std::u16string(1, u'\xd800'), std::u16string(1, u'\xd800'), true},  // lone surrogate
   };
@@ -64,11 +64,10 @@ std::string BigEndianBytes(std::u16string_view units) {
 TEST(NameFold, AgreesWithIcuOnAsciiAndOtherNames) {
   std::vector<std::u16string> names;
   for (char16_t unit = 0; unit < 0x80; ++unit) names.emplace_back(1, unit);
-  for (const char16_t* name : {
-           u"DeviceInstances", u"OSDeviceString", u"@[`{", u"Z\u00c0z\u00e0",
-           u"K\u212a", u"Mfg\u0130x", u"I\u0131i", u"\u00c9t\u00e9 Photoweave",
-           u"\U00010400abc\U00010428XYZ", u"x\xd800Y", u"\xdc00Q", u"\u1e9e\u00df",
-           u"\u03a3\u03c3\u03c2", u""}) {
+  for (const char16_t* name :
+       {u"DeviceInstances", u"OSDeviceString", u"@[`{", u"Z\u00c0z\u00e0", u"K\u212a",
+        u"Mfg\u0130x", u"I\u0131i", u"\u00c9t\u00e9 Photoweave", u"\U00010400abc\U00010428XYZ",
+        u"x\xd800Y", u"\xdc00Q", u"\u1e9e\u00df", u"\u03a3\u03c3\u03c2", u""}) {
     names.emplace_back(name);
   }
   for (const auto& name : names) {

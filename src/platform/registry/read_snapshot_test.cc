@@ -44,7 +44,9 @@ class ReadSnapshotTest : public TemporaryStore {
     if (read != ERROR_SUCCESS) return u"!" + Number(read);
     return buffer;
   }
-  static std::u16string ReadColor() { return ReadAt(HKEY_LOCAL_MACHINE, u"Software\\Snap", u"Color"); }
+  static std::u16string ReadColor() {
+    return ReadAt(HKEY_LOCAL_MACHINE, u"Software\\Snap", u"Color");
+  }
 
   static std::u16string Number(LSTATUS status) {
     const std::string text = std::to_string(status);
@@ -57,13 +59,12 @@ class ReadSnapshotTest : public TemporaryStore {
     if (child == 0) {
       UniqueKey key;
       std::u16string data(text);
-      const bool ok =
-          RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Snap", 0, KEY_ALL_ACCESS, key.put()) ==
-              ERROR_SUCCESS &&
-          RegSetValueExW(key.get(), u"Color", 0, REG_SZ,
-                         reinterpret_cast<const BYTE*>(data.c_str()),
-                         static_cast<DWORD>((data.size() + 1) * 2)) == ERROR_SUCCESS &&
-          ReadColor() == data;
+      const bool ok = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Snap", 0, KEY_ALL_ACCESS,
+                                    key.put()) == ERROR_SUCCESS &&
+                      RegSetValueExW(key.get(), u"Color", 0, REG_SZ,
+                                     reinterpret_cast<const BYTE*>(data.c_str()),
+                                     static_cast<DWORD>((data.size() + 1) * 2)) == ERROR_SUCCESS &&
+                      ReadColor() == data;
       ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -145,8 +146,8 @@ TEST_F(ReadSnapshotTest, AnotherThreadsCallsWaitForTheSnapshotAndThenProceed) {
   EXPECT_EQ(ReadColor(), u"red");
   std::thread writer([&] {
     const char16_t blue[] = u"blue";
-    written = RegSetValueExW(key_.get(), u"Color", 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(blue), sizeof blue);
+    written = RegSetValueExW(key_.get(), u"Color", 0, REG_SZ, reinterpret_cast<const BYTE*>(blue),
+                             sizeof blue);
   });
   // A call that could run would finish in microseconds; this one must still be waiting.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -204,7 +205,10 @@ TEST_F(ReadSnapshotTest, EveryWayOutReleasesTheTransactionAndTheMutex) {
          ReadColor();
        }},
       {"after the other database",
-       [] { ReadColor(); ReadAt(HKEY_CURRENT_USER, u"Software", u"None"); }},
+       [] {
+         ReadColor();
+         ReadAt(HKEY_CURRENT_USER, u"Software", u"None");
+       }},
       {"by an exception",
        [] {
          ReadColor();

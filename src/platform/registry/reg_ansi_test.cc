@@ -18,19 +18,22 @@ TEST_F(RegAnsiTest, StringsWrittenThroughOneFormReadBackThroughTheOther) {
                             KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
   // "Ünïcode €" in UTF-8 with its NUL: 14 bytes; in UTF-16: 9 units + NUL = 20 bytes.
-  const char narrow[] = "\xc3\x9c" "n" "\xc3\xaf" "code \xe2\x82\xac";
+  const char narrow[] =
+      "\xc3\x9c"
+      "n"
+      "\xc3\xaf"
+      "code \xe2\x82\xac";
   ASSERT_EQ(RegSetValueExA(key.get(), "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(narrow),
                            sizeof narrow),
             ERROR_SUCCESS);
   DWORD bytes = 0;
-  ASSERT_EQ(RegQueryValueExW(key.get(), u"name", nullptr, nullptr, nullptr, &bytes),
-            ERROR_SUCCESS);
+  ASSERT_EQ(RegQueryValueExW(key.get(), u"name", nullptr, nullptr, nullptr, &bytes), ERROR_SUCCESS);
   EXPECT_EQ(bytes, 20u);
   char16_t wide[16];
   bytes = sizeof wide;
-  ASSERT_EQ(RegQueryValueExW(key.get(), u"name", nullptr, nullptr, reinterpret_cast<BYTE*>(wide),
-                             &bytes),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegQueryValueExW(key.get(), u"name", nullptr, nullptr, reinterpret_cast<BYTE*>(wide), &bytes),
+      ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(wide), u"\u00dcn\u00efcode \u20ac");
 
   SetString(key.get(), u"Wide", u"\u00e9t\u00e9");  // 8 bytes wide, 6 in UTF-8
@@ -40,14 +43,14 @@ TEST_F(RegAnsiTest, StringsWrittenThroughOneFormReadBackThroughTheOther) {
   EXPECT_EQ(bytes, 6u);
   char small[5];
   bytes = sizeof small;
-  EXPECT_EQ(RegQueryValueExA(key.get(), "wide", nullptr, &type, reinterpret_cast<BYTE*>(small),
-                             &bytes),
-            ERROR_MORE_DATA);
+  EXPECT_EQ(
+      RegQueryValueExA(key.get(), "wide", nullptr, &type, reinterpret_cast<BYTE*>(small), &bytes),
+      ERROR_MORE_DATA);
   EXPECT_EQ(bytes, 6u);
   char exact[6];
-  ASSERT_EQ(RegQueryValueExA(key.get(), "wide", nullptr, &type, reinterpret_cast<BYTE*>(exact),
-                             &bytes),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegQueryValueExA(key.get(), "wide", nullptr, &type, reinterpret_cast<BYTE*>(exact), &bytes),
+      ERROR_SUCCESS);
   EXPECT_STREQ(exact, "\xc3\xa9t\xc3\xa9");
   EXPECT_EQ(type, REG_SZ);
 
@@ -66,9 +69,9 @@ TEST_F(RegAnsiTest, MultiStringsAndNonStringDataConvertOnlyWhenTheyAreText) {
   ASSERT_EQ(RegSetValueExA(key.get(), "b", 0, REG_BINARY, binary, sizeof binary), ERROR_SUCCESS);
   char16_t wide[8];
   DWORD bytes = sizeof wide;
-  ASSERT_EQ(RegQueryValueExW(key.get(), u"m", nullptr, nullptr, reinterpret_cast<BYTE*>(wide),
-                             &bytes),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegQueryValueExW(key.get(), u"m", nullptr, nullptr, reinterpret_cast<BYTE*>(wide), &bytes),
+      ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(wide, bytes / 2), std::u16string(u"\u00e4\0b\0\0", 5));
   BYTE raw[8];
   bytes = sizeof raw;
@@ -79,7 +82,7 @@ TEST_F(RegAnsiTest, MultiStringsAndNonStringDataConvertOnlyWhenTheyAreText) {
 
 TEST_F(RegAnsiTest, EnumerationAndInfoReportUtf8Sizes) {
   UniqueKey key = Create(u"Software\\Sizes8");
-  Create(u"Software\\Sizes8\\\u00e9\u00e9");           // 2 units, 4 UTF-8 bytes
+  Create(u"Software\\Sizes8\\\u00e9\u00e9");         // 2 units, 4 UTF-8 bytes
   SetString(key.get(), u"\u20ac", u"\u20ac\u20ac");  // name 3 bytes; data 7 bytes in UTF-8
   DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0;
   ASSERT_EQ(RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr,

@@ -1,11 +1,10 @@
-#include "platform/registry/reg_file_store.h"
-
 #include <string>
 #include <vector>
 
 #include "platform/registry/key_path.h"
 #include "platform/registry/key_store.h"
 #include "platform/registry/reg_file_rooted_path.h"
+#include "platform/registry/reg_file_store.h"
 #include "platform/registry/store_error.h"
 #include "platform/registry/transaction.h"
 #include "platform/registry/value_store.h"
@@ -18,8 +17,8 @@ void ReadBranch(Database& database, std::int64_t id, const std::u16string& root,
   RegFileKey key{root, subKey, false, {}};
   for (auto& row : ValuesOf(database, id)) {
     const auto* bytes = reinterpret_cast<const BYTE*>(row.data.data());
-    key.values.push_back({std::move(row.name), false, row.type,
-                          std::vector<BYTE>(bytes, bytes + row.data.size())});
+    key.values.push_back(
+        {std::move(row.name), false, row.type, std::vector<BYTE>(bytes, bytes + row.data.size())});
   }
   file->keys.push_back(std::move(key));
   for (const auto& child : Subkeys(database, id)) {

@@ -1,10 +1,9 @@
-#include "platform/registry/reg_file_store.h"
-
 #include <string>
 #include <vector>
 
 #include "platform/registry/key_path.h"
 #include "platform/registry/key_store.h"
+#include "platform/registry/reg_file_store.h"
 #include "platform/registry/store_error.h"
 #include "platform/registry/transaction.h"
 #include "platform/registry/value_store.h"
@@ -14,14 +13,15 @@ namespace {
 
 // Where a key of the file lives: its top key row in a database, and the names below it.
 struct Placement {
-  std::u16string_view topKey;  // HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER
-  std::u16string path;         // HKEY_CLASSES_ROOT keys are placed under Software\Classes of HKLM
+  std::u16string_view
+      topKey;           // HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER
+  std::u16string path;  // HKEY_CLASSES_ROOT keys are placed under Software\Classes of HKLM
 };
 
 Placement PlaceKey(const RegFileKey& key) {
   if (key.root == u"HKEY_CLASSES_ROOT") {
-    return {u"HKEY_LOCAL_MACHINE", key.subKey.empty() ? u"Software\\Classes"
-                                                      : u"Software\\Classes\\" + key.subKey};
+    return {u"HKEY_LOCAL_MACHINE",
+            key.subKey.empty() ? u"Software\\Classes" : u"Software\\Classes\\" + key.subKey};
   }
   return {key.root, key.subKey};
 }
@@ -62,7 +62,8 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
     if (value.remove) {
       EraseValue(database, id, value.name);
     } else {
-      const std::string_view data(reinterpret_cast<const char*>(value.data.data()), value.data.size());
+      const std::string_view data(reinterpret_cast<const char*>(value.data.data()),
+                                  value.data.size());
       PutValue(database, id, value.name, value.type, data);
     }
   }
@@ -91,7 +92,8 @@ LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user) {
 }  // namespace
 
 LSTATUS ApplyRegFile(const RegFile& file) {
-  if (const LSTATUS status = ApplyToDatabase(file, HKEY_LOCAL_MACHINE, false); status != ERROR_SUCCESS) {
+  if (const LSTATUS status = ApplyToDatabase(file, HKEY_LOCAL_MACHINE, false);
+      status != ERROR_SUCCESS) {
     return status;
   }
   return ApplyToDatabase(file, HKEY_CURRENT_USER, true);

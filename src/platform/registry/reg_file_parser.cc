@@ -65,8 +65,9 @@ class Parser {
     } else if (header == kRegedit4Header) {
       regedit4_ = true;
     } else {
-      throw Malformed{1, "the file does not begin with \"Windows Registry Editor Version 5.00\" "
-                         "or \"REGEDIT4\""};
+      throw Malformed{1,
+                      "the file does not begin with \"Windows Registry Editor Version 5.00\" "
+                      "or \"REGEDIT4\""};
     }
     for (index_ = 1; index_ < lines_.size(); ++index_) {
       const std::u16string_view line = Trim(lines_[index_]);
@@ -81,7 +82,9 @@ class Parser {
   }
 
  private:
-  [[noreturn]] void Fail(std::string message) const { throw Malformed{index_ + 1, std::move(message)}; }
+  [[noreturn]] void Fail(std::string message) const {
+    throw Malformed{index_ + 1, std::move(message)};
+  }
 
   void KeyLine(std::u16string_view line) {
     if (line.back() != u']') Fail("a key line must end with ]");
@@ -154,15 +157,16 @@ class Parser {
       value.type = REG_BINARY;
       if (!data.empty() && data.front() == u'(') {
         const auto close = data.find(u')');
-        const auto type = close == data.npos ? std::nullopt : HexNumber(data.substr(1, close - 1), 8);
+        const auto type =
+            close == data.npos ? std::nullopt : HexNumber(data.substr(1, close - 1), 8);
         if (!type) Fail("hex( must be followed by a type of 1 to 8 hex digits and )");
         value.type = *type;
         data.remove_prefix(close + 1);
       }
       if (data.empty() || data.front() != u':') Fail("the hex type must be followed by :");
       value.data = ByteList(data.substr(1));
-      if (regedit4_ && (value.type == REG_SZ || value.type == REG_EXPAND_SZ ||
-                        value.type == REG_MULTI_SZ)) {
+      if (regedit4_ &&
+          (value.type == REG_SZ || value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ)) {
         value.data = EightBitTextAsWide(value.data);
       }
     } else {

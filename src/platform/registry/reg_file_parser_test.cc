@@ -139,7 +139,10 @@ TEST(ParseRegFile, RefusesMalformedTextWithItsLine) {
       {"", 1},
       {"Windows Registry Editor Version 4.00\n", 1},
       {"\xFE\xFFsomething", 1},
-      {std::string("\xFF\xFE" "a", 3), 1},
+      {std::string("\xFF\xFE"
+                   "a",
+                   3),
+       1},
       {h + "\"v\"=\"x\"\n", 3},
       {h + "[HKLM\\K\n", 3},
       {h + "[NOROOT\\K]\n", 3},

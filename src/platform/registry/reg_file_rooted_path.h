@@ -13,9 +13,9 @@
 namespace ctxmgr::registry {
 
 struct RootedPath {
-  std::u16string root;    // the long name: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, ...
+  std::u16string root;          // the long name: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, ...
   std::uint32_t rootValue = 0;  // kRootValueClassesRoot ...
-  std::u16string subKey;  // possibly empty
+  std::u16string subKey;        // possibly empty
 };
 
 // nullopt with `problem` set to a short English reason when `path` is not a valid rooted path.

@@ -38,7 +38,8 @@ TEST(ParseRootedPath, RefusesUnknownRootsAndEmptyOrLongNames) {
   for (std::u16string_view path : {u"", u"\\HKLM\\A", u"HKLMX\\A", u"Software\\A", u"HKLM\\\\",
                                    u"HKLM\\\\A", u"HKLM\\A\\\\B", u"HKLM\\A\\\\"}) {
     std::string problem;
-    EXPECT_FALSE(ParseRootedPath(path, &problem).has_value()) << std::string(path.begin(), path.end());
+    EXPECT_FALSE(ParseRootedPath(path, &problem).has_value())
+        << std::string(path.begin(), path.end());
     EXPECT_FALSE(problem.empty());
   }
   std::string problem;

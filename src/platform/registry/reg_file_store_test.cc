@@ -88,7 +88,8 @@ TEST_F(RegFileStoreTest, AppliesDeletionsAndPlacesEveryRoot) {
   ASSERT_FALSE(mfg.keys.empty());
   std::vector<std::u16string> names;
   for (const auto& value : mfg.keys[0].values) names.push_back(value.name);
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"", u"Number", u"Bin", u"Expand", u"Multi", u"Q", u"Odd"}));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"", u"Number", u"Bin", u"Expand", u"Multi", u"Q",
+                                                u"Odd"}));
   EXPECT_EQ(mfg.keys[0].values[1].data, (std::vector<BYTE>{1, 0, 0, 0}));
 
   EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"Software\\Mine"));
@@ -114,7 +115,8 @@ TEST_F(RegFileStoreTest, AFailurePartWayLeavesTheDatabaseAsItWas) {
   const RegFile before = Branch(kRootValueLocalMachine, u"Software");
   // A model that the parser would never give: its last key path is malformed, so the failure
   // comes after the earlier keys were already written inside the transaction.
-  RegFile file = Parse("REGEDIT4\n[-HKLM\\Software\\Mfg\\Photoweave]\n[HKLM\\Software\\New]\n\"v\"=\"1\"\n");
+  RegFile file =
+      Parse("REGEDIT4\n[-HKLM\\Software\\Mfg\\Photoweave]\n[HKLM\\Software\\New]\n\"v\"=\"1\"\n");
   file.keys.push_back({u"HKEY_LOCAL_MACHINE", u"Software\\\\Bad", false, {}});
   EXPECT_EQ(ApplyRegFile(file), ERROR_BAD_PATHNAME);
   EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software"), before);

@@ -19,7 +19,9 @@ RegFile SampleFile() {
   std::vector<BYTE> longBinary;
   for (int i = 0; i < 200; ++i) longBinary.push_back(static_cast<BYTE>(i));
   return RegFile{{
-      {u"HKEY_LOCAL_MACHINE", u"Software\\Mfg", false,
+      {u"HKEY_LOCAL_MACHINE",
+       u"Software\\Mfg",
+       false,
        {
            {u"", false, REG_SZ, Utf16LeBytes(u"default", true)},
            {u"Quote\"and\\", false, REG_SZ, Utf16LeBytes(u"C:\\x \"y\"", true)},
@@ -54,13 +56,14 @@ TEST(WriteRegFile, WritesTheFormsTheParserReadsBackExactly) {
 
 TEST(WriteRegFile, LaysOutLinesAsThePlatformsToolsDo) {
   const std::string text = Write(SampleFile());
-  EXPECT_TRUE(text.starts_with("Windows Registry Editor Version 5.00\n\n"
-                               "[HKEY_LOCAL_MACHINE\\Software\\Mfg]\n"
-                               "@=\"default\"\n"
-                               "\"Quote\\\"and\\\\\"=\"C:\\\\x \\\"y\\\"\"\n"
-                               "\"Number\"=dword:12345678\n"
-                               "\"ShortDword\"=hex(4):01,02\n"
-                               "\"Long\"=hex:00,01,02,"))
+  EXPECT_TRUE(
+      text.starts_with("Windows Registry Editor Version 5.00\n\n"
+                       "[HKEY_LOCAL_MACHINE\\Software\\Mfg]\n"
+                       "@=\"default\"\n"
+                       "\"Quote\\\"and\\\\\"=\"C:\\\\x \\\"y\\\"\"\n"
+                       "\"Number\"=dword:12345678\n"
+                       "\"ShortDword\"=hex(4):01,02\n"
+                       "\"Long\"=hex:00,01,02,"))
       << text;
   EXPECT_NE(text.find("\"Expand\"=hex(2):25,00,50,00,41,00,54,00,48,00,25,00,00,00\n"), text.npos);
   EXPECT_NE(text.find("\"Line\"=hex(1):"), text.npos);

@@ -118,9 +118,9 @@ TEST_F(RegKeyTest, SubkeysEnumerateInCaseInsensitiveOrder) {
   UniqueKey parent = Create(u"Software\\Order");
   for (const char16_t* name : {u"delta", u"Bravo", u"alpha", u"Charlie"}) {
     UniqueKey child;
-    ASSERT_EQ(RegCreateKeyExW(parent.get(), name, 0, nullptr, 0, KEY_READ, nullptr, child.put(),
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(parent.get(), name, 0, nullptr, 0, KEY_READ, nullptr, child.put(), nullptr),
+        ERROR_SUCCESS);
   }
   EXPECT_EQ(SubkeyNames(parent.get()),
             (std::vector<std::u16string>{u"alpha", u"Bravo", u"Charlie", u"delta"}));
@@ -242,9 +242,9 @@ TEST_F(RegKeyTest, AccessMaskOfTheHandleIsEnforced) {
   EXPECT_EQ(RegSetValueExW(reader.get(), u"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), 4),
             ERROR_ACCESS_DENIED);
   UniqueKey child;
-  EXPECT_EQ(RegCreateKeyExW(reader.get(), u"New", 0, nullptr, 0, KEY_READ, nullptr, child.put(),
-                            nullptr),
-            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(
+      RegCreateKeyExW(reader.get(), u"New", 0, nullptr, 0, KEY_READ, nullptr, child.put(), nullptr),
+      ERROR_ACCESS_DENIED);
   UniqueKey writer;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Masked", 0, KEY_WRITE, writer.put()),
             ERROR_SUCCESS);
@@ -285,12 +285,12 @@ TEST_F(RegKeyTest, HivesAreSeparate) {
 TEST_F(RegKeyTest, QueryInfoReportsCountsAndLongestNamesAndData) {
   UniqueKey key;
   char16_t keyClass[] = u"DeviceClass";
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Info", 0, keyClass, 0,
-                            KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Info", 0, keyClass, 0, KEY_ALL_ACCESS,
+                            nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
   Create(u"Software\\Info\\abc");
   Create(u"Software\\Info\\abcdef");
-  SetString(key.get(), u"n", u"12345");         // 12 bytes
+  SetString(key.get(), u"n", u"12345");        // 12 bytes
   SetString(key.get(), u"longer_name", u"1");  // 11 units of name
   char16_t classBuffer[32];
   DWORD classChars = 32, subKeys = 0, maxSubKey = 0, values = 0, maxValueName = 0, maxBytes = 0;

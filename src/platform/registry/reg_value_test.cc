@@ -64,9 +64,9 @@ TEST_F(RegValueTest, SizeQueriesAndShortBuffersReportTheNeededSize) {
   EXPECT_EQ(small[0], 0xAA);  // nothing half-copied
   char16_t exact[6];
   bytes = sizeof exact;
-  EXPECT_EQ(RegQueryValueExW(key.get(), u"text", nullptr, &type, reinterpret_cast<BYTE*>(exact),
-                             &bytes),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegQueryValueExW(key.get(), u"text", nullptr, &type, reinterpret_cast<BYTE*>(exact), &bytes),
+      ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(exact), u"hello");
   EXPECT_EQ(RegQueryValueExW(key.get(), u"text", nullptr, &type, small, nullptr),
             ERROR_INVALID_PARAMETER);
@@ -137,9 +137,9 @@ TEST_F(RegValueTest, StringStoredWithoutItsNulIsKeptExactly) {
   ASSERT_EQ(RegSetValueExW(key.get(), u"v", 0, REG_SZ, Bytes(text), 6), ERROR_SUCCESS);
   char16_t buffer[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', u'x'};
   DWORD bytes = sizeof buffer;
-  ASSERT_EQ(RegQueryValueExW(key.get(), u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
-                             &bytes),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegQueryValueExW(key.get(), u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes),
+      ERROR_SUCCESS);
   EXPECT_EQ(bytes, 6u);
   EXPECT_EQ(std::u16string(buffer, 4), u"abcx");
 }

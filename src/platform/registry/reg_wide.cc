@@ -1,7 +1,6 @@
 // The wide (UTF-16) entry points: names and data pass through as the caller gives them.
-#include "platform/registry/registry.h"
-
 #include "platform/registry/reg_forms.h"
+#include "platform/registry/registry.h"
 
 namespace ctxmgr {
 

@@ -92,18 +92,17 @@ LSTATUS RegDeleteKeyW(HKEY key, const char16_t* subKey);
 // Deletes a key with everything below it; a null subKey empties `key` and keeps it.
 LSTATUS RegDeleteTreeW(HKEY key, const char16_t* subKey);
 LSTATUS RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* keyClassChars, DWORD* reserved,
-                         DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars,
-                         DWORD* values, DWORD* maxValueNameChars, DWORD* maxValueBytes,
+                         DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars, DWORD* values,
+                         DWORD* maxValueNameChars, DWORD* maxValueBytes,
                          DWORD* securityDescriptorBytes, void* lastWriteTime);
 
 // The 8-bit forms: names and string data in UTF-8, sizes of names and string data in bytes of
 // UTF-8. String data is still stored as UTF-16, so either form reads what the other wrote.
 LSTATUS RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
-LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* keyClass,
-                        DWORD options, REGSAM access, const void* security, HKEY* result,
-                        DWORD* disposition);
-LSTATUS RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type,
-                         BYTE* data, DWORD* dataBytes);
+LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
+                        REGSAM access, const void* security, HKEY* result, DWORD* disposition);
+LSTATUS RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                         DWORD* dataBytes);
 LSTATUS RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type,
                        const BYTE* data, DWORD dataBytes);
 LSTATUS RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameChars,
@@ -114,8 +113,8 @@ LSTATUS RegDeleteValueA(HKEY key, const char* valueName);
 LSTATUS RegDeleteKeyA(HKEY key, const char* subKey);
 LSTATUS RegDeleteTreeA(HKEY key, const char* subKey);
 LSTATUS RegQueryInfoKeyA(HKEY key, char* keyClass, DWORD* keyClassChars, DWORD* reserved,
-                         DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars,
-                         DWORD* values, DWORD* maxValueNameChars, DWORD* maxValueBytes,
+                         DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars, DWORD* values,
+                         DWORD* maxValueNameChars, DWORD* maxValueBytes,
                          DWORD* securityDescriptorBytes, void* lastWriteTime);
 
 }  // namespace ctxmgr

@@ -143,8 +143,8 @@ TEST_F(StoreProcessTest, KeysReplacedByAnotherProcessAreFoundAfresh) {
   };
   const auto writeMarker = [](DWORD marker) {
     UniqueKey key;
-    return RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Cached\\Leaf", 0, nullptr, 0,
-                           KEY_WRITE, nullptr, key.put(), nullptr) == ERROR_SUCCESS &&
+    return RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Cached\\Leaf", 0, nullptr, 0, KEY_WRITE,
+                           nullptr, key.put(), nullptr) == ERROR_SUCCESS &&
            RegSetValueExW(key.get(), u"marker", 0, REG_DWORD,
                           reinterpret_cast<const BYTE*>(&marker), sizeof marker) == ERROR_SUCCESS;
   };

@@ -17,7 +17,14 @@ namespace ctxmgr::shell {
 namespace {
 
 enum class Base {
-  kUserDirectory, kConfigHome, kDataHome, kCacheHome, kHome, kMachine, kWindows, kSystem
+  kUserDirectory,
+  kConfigHome,
+  kDataHome,
+  kCacheHome,
+  kHome,
+  kMachine,
+  kWindows,
+  kSystem
 };
 
 struct Folder {
@@ -62,20 +69,28 @@ std::string BelowOrSelf(const std::string& base, std::string_view below) {
 
 std::string Locate(const Folder& folder) {
   switch (folder.base) {
-    case Base::kUserDirectory: return UserDirectory(folder.detail);
-    case Base::kConfigHome: return BelowOrSelf(ConfigHome(), folder.detail);
-    case Base::kDataHome: return BelowOrSelf(DataHome(), folder.detail);
-    case Base::kCacheHome: return BelowOrSelf(CacheHome(), folder.detail);
-    case Base::kHome: return HomeDirectory();
-    case Base::kMachine: return std::string(folder.detail);
-    case Base::kWindows: return WindowsDirectory();
-    case Base::kSystem: return SystemDirectory();
+    case Base::kUserDirectory:
+      return UserDirectory(folder.detail);
+    case Base::kConfigHome:
+      return BelowOrSelf(ConfigHome(), folder.detail);
+    case Base::kDataHome:
+      return BelowOrSelf(DataHome(), folder.detail);
+    case Base::kCacheHome:
+      return BelowOrSelf(CacheHome(), folder.detail);
+    case Base::kHome:
+      return HomeDirectory();
+    case Base::kMachine:
+      return std::string(folder.detail);
+    case Base::kWindows:
+      return WindowsDirectory();
+    case Base::kSystem:
+      return SystemDirectory();
   }
   return {};
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

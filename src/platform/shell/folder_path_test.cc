@@ -60,7 +60,7 @@ TEST(SpecialFolderPath, CreatesMissingParentsAndKeepsBaseDirectoriesPrivate) {
   EXPECT_TRUE(std::filesystem::is_directory(home.path() + "/a/b/c"));
 
   ASSERT_TRUE(SpecialFolderPath(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE).has_value());
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(stat((home.path() + "/.local/share").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700U);
 }
@@ -76,8 +76,8 @@ TEST(SpecialFolderPath, MachineFoldersAreFixedAndVirtualOrUnknownNumbersHaveNone
   TemporaryHome home;
   EXPECT_EQ(SpecialFolderPath(CSIDL_COMMON_APPDATA | CSIDL_FLAG_DONT_VERIFY), "/var/lib");
   EXPECT_EQ(SpecialFolderPath(CSIDL_PROGRAM_FILES | CSIDL_FLAG_DONT_VERIFY), "/opt");
-  for (int folder : {CSIDL_INTERNET, CSIDL_CONTROLS, CSIDL_PRINTERS, CSIDL_BITBUCKET,
-                     CSIDL_DRIVES, CSIDL_NETWORK, CSIDL_CONNECTIONS, 0x00FF}) {
+  for (int folder : {CSIDL_INTERNET, CSIDL_CONTROLS, CSIDL_PRINTERS, CSIDL_BITBUCKET, CSIDL_DRIVES,
+                     CSIDL_NETWORK, CSIDL_CONNECTIONS, 0x00FF}) {
     EXPECT_EQ(SpecialFolderPath(folder | CSIDL_FLAG_CREATE), std::nullopt) << folder;
   }
 }

@@ -19,8 +19,8 @@ class SystemDirectoriesTest : public registry::TemporaryStore {
  protected:
   void SetSystemRoot(DWORD type, const std::u16string& data) {
     registry::UniqueKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSystemRootKey, 0, nullptr, 0, KEY_WRITE,
-                              nullptr, key.put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSystemRootKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                              key.put(), nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key.get(), kSystemRootValue, 0, type,
                              reinterpret_cast<const BYTE*>(data.c_str()),

@@ -22,15 +22,15 @@ TEST(ParseUserDirs, ReadsTheLinesTheDesktopWritesAndSkipsTheRest) {
       {"XDG_VIDEOS_DIR=\"$HOME/My\\ Videos\\\"x\"", "VIDEOS", "/h/My Videos\"x"},
       {"  XDG_DOCUMENTS_DIR = \"$HOME/D\"   # mine", "DOCUMENTS", "/h/D"},
       {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads/\"\r", "DOWNLOAD", "/h/Downloads"},
-      {"XDG_PICTURES_DIR=\"Pictures\"", nullptr, nullptr},          // relative
-      {"XDG_PICTURES_DIR=\"$HOMEX/Pictures\"", nullptr, nullptr},   // not $HOME
-      {"XDG_PICTURES_DIR=$HOME/Pictures", nullptr, nullptr},        // unquoted
-      {"XDG_PICTURES_DIR=\"$HOME/Pictures", nullptr, nullptr},      // unclosed
-      {"XDG_PICTURES_DIR=\"$HOME/P\" rm -rf", nullptr, nullptr},    // trailing words
-      {"PICTURES_DIR=\"/p\"", nullptr, nullptr},                    // no prefix
-      {"XDG__DIR=\"/p\"", nullptr, nullptr},                        // empty name
-      {"XDG_PICTURES=\"/p\"", nullptr, nullptr},                    // no suffix
-      {"# XDG_PICTURES_DIR=\"/p\"", nullptr, nullptr},              // comment
+      {"XDG_PICTURES_DIR=\"Pictures\"", nullptr, nullptr},         // relative
+      {"XDG_PICTURES_DIR=\"$HOMEX/Pictures\"", nullptr, nullptr},  // not $HOME
+      {"XDG_PICTURES_DIR=$HOME/Pictures", nullptr, nullptr},       // unquoted
+      {"XDG_PICTURES_DIR=\"$HOME/Pictures", nullptr, nullptr},     // unclosed
+      {"XDG_PICTURES_DIR=\"$HOME/P\" rm -rf", nullptr, nullptr},   // trailing words
+      {"PICTURES_DIR=\"/p\"", nullptr, nullptr},                   // no prefix
+      {"XDG__DIR=\"/p\"", nullptr, nullptr},                       // empty name
+      {"XDG_PICTURES=\"/p\"", nullptr, nullptr},                   // no suffix
+      {"# XDG_PICTURES_DIR=\"/p\"", nullptr, nullptr},             // comment
       {"", nullptr, nullptr},
   };
   for (const auto& c : cases) {

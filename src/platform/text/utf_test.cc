@@ -16,11 +16,11 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
     std::string utf8;
     std::u16string wide;
   } cases[] = {
-      {"\xff", u"\ufffd"},                 // never a lead byte
-      {"a\xc3", u"a\ufffd"},               // truncated at the end
-      {"\xc0\xaf", u"\ufffd\ufffd"},       // overlong slash
+      {"\xff", u"\ufffd"},                      // never a lead byte
+      {"a\xc3", u"a\ufffd"},                    // truncated at the end
+      {"\xc0\xaf", u"\ufffd\ufffd"},            // overlong slash
       {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd"},  // encoded surrogate
-      {"\xe2\x82x", u"\ufffd\ufffdx"},     // broken continuation
+      {"\xe2\x82x", u"\ufffd\ufffdx"},          // broken continuation
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.wide) << c.utf8;
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xd800')), "\xef\xbf\xbd");
