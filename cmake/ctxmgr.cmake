@@ -31,6 +31,16 @@ function(ctxmgr_library name)
   endif()
 endfunction()
 
+# ctxmgr_header_library(NAME [DEPS targets...]) — a folder of headers only.
+function(ctxmgr_header_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+  if(ARG_DEPS)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
 # ctxmgr_test(NAME SOURCES... [DEPS targets...]) — one GoogleTest program, its cases registered with CTest.
 function(ctxmgr_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

@@ -6,8 +6,10 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # ctxmgr_type_library(NAME SOURCE file.types STEM stem [NAMESPACE ns] [INFO_NAMESPACE ns]
 #                     [SOURCES extra.cc...] [DEPS targets...])
-# Generates resources/<stem>_interfaces.h, <stem>_dispatch.h/.cc and <stem>_typelib.json into
-# ${PROJECT_BINARY_DIR}/generated/resources and makes the static library NAME of the tables.
+# Generates <folder>/<stem>_interfaces.h, <stem>_dispatch.h/.cc and <stem>_typelib.json into
+# ${PROJECT_BINARY_DIR}/generated/<folder>, <folder> being the calling folder below src/ (its
+# owner: generated/resources/ for the system's own), and makes the static library NAME of the
+# tables.
 function(ctxmgr_type_library name)
   cmake_parse_arguments(ARG "" "SOURCE;STEM;NAMESPACE;INFO_NAMESPACE" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_NAMESPACE)
@@ -16,7 +18,8 @@ function(ctxmgr_type_library name)
   if(NOT ARG_INFO_NAMESPACE)
     set(ARG_INFO_NAMESPACE ctxmgr::resources)
   endif()
-  set(out ${PROJECT_BINARY_DIR}/generated/resources)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(out ${PROJECT_BINARY_DIR}/generated/${folder})
   set(generated
     ${out}/${ARG_STEM}_interfaces.h
     ${out}/${ARG_STEM}_dispatch.h
@@ -27,6 +30,7 @@ function(ctxmgr_type_library name)
   add_custom_command(
     OUTPUT ${generated}
     COMMAND Python3::Interpreter ${generator} ${source} --out ${out} --stem ${ARG_STEM}
+            --folder ${folder}
             --namespace ${ARG_NAMESPACE} --info-namespace ${ARG_INFO_NAMESPACE}
     DEPENDS ${generator} ${PROJECT_SOURCE_DIR}/src/resources/typelib_source.py ${source}
     COMMENT "Generating the type library ${ARG_STEM} from ${ARG_SOURCE}"

@@ -3,7 +3,7 @@
 // as UseAnsiRegistry decides, passing the platform's status back unchanged.
 #pragma once
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 #include "platform/registry/registry.h"
 
 namespace ctxmgr {

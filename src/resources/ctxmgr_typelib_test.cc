@@ -12,6 +12,7 @@
 namespace ctxmgr::resources {
 namespace {
 
+using object::CoclassInfo;
 using object::DispatchTable;
 using object::kParamIn;
 using object::kParamOptional;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr {
 

@@ -41,7 +41,7 @@ def emit_interfaces(model, stem, namespace, info_namespace, source_name):
            '#include "platform/object/guid.h"',
            '#include "platform/object/unknown.h"',
            '#include "platform/object/variant.h"',
-           '#include "resources/type_library.h"', "",
+           '#include "platform/object/type_library.h"', "",
            f"namespace {namespace} {{", ""]
     for enum in model["enums"]:
         out.append(f"enum {enum['name']} : LONG {{")
@@ -84,14 +84,14 @@ def emit_interfaces(model, stem, namespace, info_namespace, source_name):
     ns = namespace
     out.append(f"namespace {info_namespace} {{")
     out.append("")
-    out.append("inline constexpr ::ctxmgr::resources::LibraryInfo kLibrary = {")
+    out.append("inline constexpr ::ctxmgr::object::LibraryInfo kLibrary = {")
     out.append(f"    {u16(lib['name'])}, {ns}::LIBID_{lib['name']}, {lib['major']}, {lib['minor']}, {lib['lcid']:#x},")
     if model["appid"]:
         out.append(f"    {u16(model['appid']['name'])}, &{ns}::APPID_{model['appid']['name']}}};")
     else:
         out.append("    u\"\", nullptr};")
     out.append("")
-    out.append("inline constexpr ::ctxmgr::resources::CoclassInfo kCoclasses[] = {")
+    out.append("inline constexpr ::ctxmgr::object::CoclassInfo kCoclasses[] = {")
     for c in model["coclasses"]:
         progid = c["progid"] or ""
         version = f"{progid}.{lib['major']}" if progid else ""
@@ -112,12 +112,12 @@ def vtable_interfaces(model):
     return [i for i in model["interfaces"] if i["kind"] != "dispinterface"]
 
 
-def emit_dispatch_header(model, stem, namespace, info_namespace, source_name):
+def emit_dispatch_header(model, stem, namespace, info_namespace, source_name, folder="resources"):
     out = [f"// Dispatch tables of the type library {model['library']['name']}, generated from "
            f"{source_name}: do not edit.",
            "#pragma once", "",
            '#include "platform/object/dispatch_impl.h"',
-           f'#include "resources/{stem}_interfaces.h"', "",
+           f'#include "{folder}/{stem}_interfaces.h"', "",
            "namespace ctxmgr::object {", ""]
     for interface in model["interfaces"]:
         name = f"{namespace}::{interface['name']}"
@@ -206,10 +206,10 @@ def emit_stub(interface, member, namespace):
     return lines
 
 
-def emit_dispatch_source(model, stem, namespace, info_namespace, source_name):
+def emit_dispatch_source(model, stem, namespace, info_namespace, source_name, folder="resources"):
     out = [f"// Dispatch tables of the type library {model['library']['name']}, generated from "
            f"{source_name}: do not edit.",
-           f'#include "resources/{stem}_dispatch.h"', "",
+           f'#include "{folder}/{stem}_dispatch.h"', "",
            "namespace {", "",
            "using namespace ::ctxmgr;  // NOLINT: the platform's names, as the stubs use them",
            "using ::ctxmgr::object::MemberKind;",
@@ -313,6 +313,8 @@ def main():
     parser.add_argument("source")
     parser.add_argument("--out", required=True, help="folder for the generated files")
     parser.add_argument("--stem", required=True, help="file name stem, e.g. ctxmgr")
+    parser.add_argument("--folder", default="resources",
+                        help="the owner's folder below src/, which the generated includes name")
     parser.add_argument("--namespace", default="ctxmgr", help="namespace of the interfaces")
     parser.add_argument("--info-namespace", default="ctxmgr::resources",
                         help="namespace of the library and class records and the table list")
@@ -330,9 +332,12 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     name = os.path.basename(args.source)
     outputs = {
-        f"{args.stem}_interfaces.h": emit_interfaces(model, args.stem, args.namespace, args.info_namespace, name),
-        f"{args.stem}_dispatch.h": emit_dispatch_header(model, args.stem, args.namespace, args.info_namespace, name),
-        f"{args.stem}_dispatch.cc": emit_dispatch_source(model, args.stem, args.namespace, args.info_namespace, name),
+        f"{args.stem}_interfaces.h": emit_interfaces(
+            model, args.stem, args.namespace, args.info_namespace, name),
+        f"{args.stem}_dispatch.h": emit_dispatch_header(
+            model, args.stem, args.namespace, args.info_namespace, name, args.folder),
+        f"{args.stem}_dispatch.cc": emit_dispatch_source(
+            model, args.stem, args.namespace, args.info_namespace, name, args.folder),
         f"{args.stem}_typelib.json": emit_json(model),
     }
     for file_name, content in outputs.items():

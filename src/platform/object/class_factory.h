@@ -5,7 +5,7 @@
 
 #include "platform/object/guid.h"
 #include "platform/object/hresult.h"
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 #include "platform/object/unknown.h"
 
 namespace ctxmgr {

@@ -6,7 +6,7 @@
 #include "platform/object/bstr.h"
 #include "platform/object/guid.h"
 #include "platform/object/hresult.h"
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 #include "platform/object/unknown.h"
 #include "platform/object/variant.h"
 

@@ -7,9 +7,9 @@
 #include "platform/object/com_object.h"
 #include "platform/object/com_ptr.h"
 #include "platform/object/dispatch_impl.h"
+#include "platform/object/dispatch_test_dispatch.h"
 #include "platform/object/interface_map.h"
 #include "platform/object/object_root.h"
-#include "resources/dispatch_test_dispatch.h"
 
 namespace ctxmgr::dispatch_test {
 

@@ -2,34 +2,13 @@
 // their braced text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in both directions.
 #pragma once
 
-#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr {
-
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-
-  friend constexpr bool operator==(const GUID&, const GUID&) = default;
-  friend constexpr auto operator<=>(const GUID&, const GUID&) = default;
-};
-
-using IID = GUID;
-using CLSID = GUID;
-using REFGUID = const GUID&;
-using REFIID = const IID&;
-using REFCLSID = const CLSID&;
-
-inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
-inline constexpr IID IID_NULL = GUID_NULL;
-inline constexpr CLSID CLSID_NULL = GUID_NULL;
 
 // Length of the braced text without its NUL.
 inline constexpr int kGuidStringLength = 38;

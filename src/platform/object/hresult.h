@@ -3,7 +3,7 @@
 // bits 16 to 28 and the code proper in the low 16 bits.
 #pragma once
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr::object {
 

@@ -3,7 +3,7 @@
 // the one count that other threads may touch, so it alone is atomic.
 #pragma once
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr::object {
 

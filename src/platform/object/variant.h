@@ -26,7 +26,7 @@
 
 #include "platform/object/bstr.h"
 #include "platform/object/hresult.h"
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 #include "platform/object/unknown.h"
 
 namespace ctxmgr {

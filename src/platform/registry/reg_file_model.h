@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr::registry {
 

@@ -3,7 +3,7 @@
 ctxmgr_library(ctxmgr_reg_file
   SOURCES reg_file_bytes.cc reg_file_lines.cc reg_file_parser.cc reg_file_rooted_path.cc
           reg_file_writer.cc
-  DEPS ctxmgr_text)
+  DEPS ctxmgr_platform_base ctxmgr_text)
 ctxmgr_library(ctxmgr_reg_file_store
   SOURCES reg_file_import.cc reg_file_export.cc
   DEPS ctxmgr_reg_file ctxmgr_registry)

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 struct HKEY__;
 

@@ -1,7 +1,9 @@
-// The platform's scalar vocabulary, as the system's interfaces and stored formats use it: fixed
-// widths matter because these values cross the bus and live in the registry and INI files.
+// The platform's basic types, shared by every stand-in below the system: the scalar vocabulary
+// and the GUID. Fixed widths matter because these values cross the bus and live in the registry
+// and INI files.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace ctxmgr {
@@ -33,5 +35,25 @@ inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+
+  friend constexpr bool operator==(const GUID&, const GUID&) = default;
+  friend constexpr auto operator<=>(const GUID&, const GUID&) = default;
+};
+
+using IID = GUID;
+using CLSID = GUID;
+using REFGUID = const GUID&;
+using REFIID = const IID&;
+using REFCLSID = const CLSID&;
+
+inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr IID IID_NULL = GUID_NULL;
+inline constexpr CLSID CLSID_NULL = GUID_NULL;
 
 }  // namespace ctxmgr

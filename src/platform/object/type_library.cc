@@ -1,6 +1,6 @@
-#include "resources/type_library.h"
+#include "platform/object/type_library.h"
 
-namespace ctxmgr::resources {
+namespace ctxmgr::object {
 
 const CoclassInfo* FindCoclassByClassName(std::span<const CoclassInfo> coclasses,
                                           std::u16string_view className) {
@@ -18,4 +18,4 @@ const CoclassInfo* FindCoclassByClsid(std::span<const CoclassInfo> coclasses, RE
   return nullptr;
 }
 
-}  // namespace ctxmgr::resources
+}  // namespace ctxmgr::object

@@ -8,7 +8,7 @@
 
 #include "platform/object/guid.h"
 
-namespace ctxmgr::resources {
+namespace ctxmgr::object {
 
 struct LibraryInfo {
   std::u16string_view name;
@@ -37,4 +37,4 @@ const CoclassInfo* FindCoclassByClassName(std::span<const CoclassInfo> coclasses
                                           std::u16string_view className);
 const CoclassInfo* FindCoclassByClsid(std::span<const CoclassInfo> coclasses, REFCLSID clsid);
 
-}  // namespace ctxmgr::resources
+}  // namespace ctxmgr::object
