@@ -19,7 +19,7 @@
 
 #include "context/context_reg_value.h"
 #include "platform/object/bstr.h"
-#include "platform/registry/name_fold.h"
+#include "platform/registry/internal/name_fold.h"
 #include "platform/registry/read_snapshot.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"

@@ -38,5 +38,7 @@ function(ctxmgr_type_library name)
   ctxmgr_library(${name}
     SOURCES ${out}/${ARG_STEM}_dispatch.cc ${ARG_SOURCES}
     DEPS ctxmgr_dispatch ${ARG_DEPS})
+  # Only type libraries are generated; each sits under its owner's folder name.
+  target_include_directories(${name} PUBLIC ${PROJECT_BINARY_DIR}/generated)
   set_property(TARGET ${name} PROPERTY CTXMGR_TYPELIB_JSON ${out}/${ARG_STEM}_typelib.json)
 endfunction()

@@ -19,9 +19,9 @@
 #include "platform/object/com_object.h"
 #include "platform/object/com_ptr.h"
 #include "platform/text/utf.h"
-#include "strings/built_in_names.h"
 #include "strings/ctx_strings.h"
 #include "strings/expand_chain.h"
+#include "strings/internal/built_in_names.h"
 
 namespace {
 

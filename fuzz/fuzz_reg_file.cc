@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/registry/reg_file_parser.h"
-#include "platform/registry/reg_file_writer.h"
+#include "platform/reg_file/reg_file_parser.h"
+#include "platform/reg_file/reg_file_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ctxmgr::registry;

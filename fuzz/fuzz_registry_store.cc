@@ -8,7 +8,7 @@
 
 #include "fuzz_expect.h"
 #include "fuzz_temporary_home.h"
-#include "platform/registry/database.h"
+#include "platform/registry/internal/database.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"

@@ -19,7 +19,7 @@
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
 #include "strings/ctx_string.h"
-#include "strings/stored_text.h"
+#include "strings/internal/stored_text.h"
 
 namespace {
 

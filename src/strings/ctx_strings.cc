@@ -8,8 +8,8 @@
 #include "platform/object/guard_memory.h"
 #include "platform/object/variant.h"
 #include "platform/registry/registry.h"
-#include "strings/bstr_text.h"
 #include "strings/expand_string.h"
+#include "strings/internal/bstr_text.h"
 
 namespace ctxmgr {
 namespace {

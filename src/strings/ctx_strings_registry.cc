@@ -10,8 +10,8 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
-#include "strings/bstr_text.h"
 #include "strings/ctx_strings.h"
+#include "strings/internal/bstr_text.h"
 
 namespace ctxmgr {
 namespace {

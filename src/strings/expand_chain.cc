@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "strings/expand_pass.h"
+#include "strings/internal/expand_pass.h"
 
 namespace ctxmgr {
 

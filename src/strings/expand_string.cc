@@ -2,7 +2,7 @@
 
 #include "platform/object/bstr.h"
 #include "platform/object/com_ptr.h"
-#include "strings/built_in_names.h"
+#include "strings/internal/built_in_names.h"
 
 namespace ctxmgr {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/registry/reg_file_bytes.h"
+#include "platform/reg_file/reg_file_bytes.h"
 #include "platform/registry/registry.h"
 #include "platform/text/utf.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/object/counted_test_object.h"
+#include "platform/object/internal/counted_test_object.h"
 
 namespace ctxmgr::object {
 namespace {

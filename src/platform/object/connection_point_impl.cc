@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/object/guard_memory.h"
-#include "platform/object/item_enumerator.h"
+#include "platform/object/internal/item_enumerator.h"
 #include "platform/object/variant.h"
 
 namespace ctxmgr::object {

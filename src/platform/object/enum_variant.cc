@@ -1,6 +1,6 @@
 #include "platform/object/enum_variant.h"
 
-#include "platform/object/item_enumerator.h"
+#include "platform/object/internal/item_enumerator.h"
 
 namespace ctxmgr::object {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/object/com_ptr.h"
-#include "platform/object/counted_test_object.h"
 #include "platform/object/dispatch.h"
+#include "platform/object/internal/counted_test_object.h"
 
 namespace ctxmgr::object {
 namespace {

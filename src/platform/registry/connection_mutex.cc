@@ -1,6 +1,6 @@
 #include "platform/registry/connection_mutex.h"
 
-#include "platform/registry/current_process.h"
+#include "platform/registry/internal/current_process.h"
 
 namespace ctxmgr::registry {
 

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/registry/current_process.h"
-#include "platform/registry/database.h"
-#include "platform/registry/store_error.h"
-#include "platform/registry/transaction.h"
+#include "platform/registry/internal/current_process.h"
+#include "platform/registry/internal/database.h"
+#include "platform/registry/internal/store_error.h"
+#include "platform/registry/internal/transaction.h"
 
 namespace ctxmgr::registry {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/registry/database.h"
+#include "platform/registry/internal/database.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/test_store.h"

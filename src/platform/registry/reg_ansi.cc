@@ -1,6 +1,6 @@
 // The 8-bit (UTF-8) entry points: names and string data are converted to and from the stored
 // UTF-16, and every size is reported in UTF-8 bytes.
-#include "platform/registry/reg_forms.h"
+#include "platform/registry/internal/reg_forms.h"
 #include "platform/registry/registry.h"
 
 namespace ctxmgr {

@@ -1,13 +1,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/key_path.h"
-#include "platform/registry/key_store.h"
-#include "platform/registry/reg_file_rooted_path.h"
+#include "platform/registry/internal/key_path.h"
+#include "platform/registry/internal/key_store.h"
+#include "platform/registry/internal/store_error.h"
+#include "platform/registry/internal/transaction.h"
+#include "platform/registry/internal/value_store.h"
+#include "platform/registry/predefined_roots.h"
 #include "platform/registry/reg_file_store.h"
-#include "platform/registry/store_error.h"
-#include "platform/registry/transaction.h"
-#include "platform/registry/value_store.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -32,6 +32,7 @@ void ReadBranch(Database& database, std::int64_t id, const std::u16string& root,
 LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file) {
   const HKEY root = RegRootFromValue(rootValue);
   if (root == nullptr) return ERROR_INVALID_HANDLE;
+  const std::u16string_view rootName = FindPredefinedRoot(rootValue)->long_name;
   return RunGuarded([&] {
     std::vector<std::u16string_view> names;
     if (const LSTATUS status = SplitKeyPath(subKey, names); status != ERROR_SUCCESS) return status;
@@ -47,7 +48,7 @@ LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, R
       path = path.empty() ? name : name + u"\\" + path;
     }
     RegFile branch;
-    ReadBranch(database, *id, std::u16string(RootLongName(rootValue)), path, &branch);
+    ReadBranch(database, *id, std::u16string(rootName), path, &branch);
     *file = std::move(branch);
     return ERROR_SUCCESS;
   });

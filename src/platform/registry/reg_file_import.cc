@@ -1,49 +1,44 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/key_path.h"
-#include "platform/registry/key_store.h"
+#include "platform/registry/internal/key_path.h"
+#include "platform/registry/internal/key_store.h"
+#include "platform/registry/internal/store_error.h"
+#include "platform/registry/internal/transaction.h"
+#include "platform/registry/internal/value_store.h"
+#include "platform/registry/predefined_roots.h"
 #include "platform/registry/reg_file_store.h"
-#include "platform/registry/store_error.h"
-#include "platform/registry/transaction.h"
-#include "platform/registry/value_store.h"
 
 namespace ctxmgr::registry {
 namespace {
 
 // Where a key of the file lives: its top key row in a database, and the names below it.
 struct Placement {
-  std::u16string_view
-      topKey;           // HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER
-  std::u16string path;  // HKEY_CLASSES_ROOT keys are placed under Software\Classes of HKLM
+  std::u16string_view topKey;
+  std::u16string path;
 };
 
 Placement PlaceKey(const RegFileKey& key) {
-  if (key.root == u"HKEY_CLASSES_ROOT") {
-    return {u"HKEY_LOCAL_MACHINE",
-            key.subKey.empty() ? u"Software\\Classes" : u"Software\\Classes\\" + key.subKey};
+  const PredefinedRoot* root = FindPredefinedRootByName(key.root);
+  if (root == nullptr) return {key.root, key.subKey};
+  std::u16string path;
+  for (const std::u16string_view name : root->below_top) {
+    if (!path.empty()) path += u'\\';
+    path += name;
   }
-  return {key.root, key.subKey};
+  if (!key.subKey.empty() && !path.empty()) path += u'\\';
+  return {root->top_key, path + key.subKey};
+}
+
+bool InUserDatabase(const RegFileKey& key) {
+  const PredefinedRoot* root = FindPredefinedRootByName(key.root);
+  return root != nullptr && root->user;
 }
 
 std::vector<std::u16string_view> NamesOf(std::u16string_view path) {
   std::vector<std::u16string_view> names;
   if (const LSTATUS status = SplitKeyPath(path, names); status != ERROR_SUCCESS) Fail(status);
   return names;
-}
-
-std::int64_t CreatePath(Database& database, std::int64_t from,
-                        const std::vector<std::u16string_view>& names) {
-  std::int64_t id = from;
-  for (const auto name : names) {
-    if (const auto child = FindChild(database, id, name)) {
-      id = *child;
-      continue;
-    }
-    TouchKey(database, id);
-    id = AddChild(database, id, name, std::nullopt);
-  }
-  return id;
 }
 
 void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
@@ -57,7 +52,7 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
     }
     return;
   }
-  const std::int64_t id = CreatePath(database, top, names);
+  const std::int64_t id = CreatePath(database, top, names, std::nullopt).id;
   for (const auto& value : key.values) {
     if (value.remove) {
       EraseValue(database, id, value.name);
@@ -73,14 +68,14 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
 // Every key of `file` that lives in the database of `rootHandle`, in one write transaction.
 LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user) {
   bool any = false;
-  for (const auto& key : file.keys) any = any || ((key.root == u"HKEY_CURRENT_USER") == user);
+  for (const auto& key : file.keys) any = any || InUserDatabase(key) == user;
   if (!any) return ERROR_SUCCESS;
   return RunGuarded([&] {
     KeyAccess access = AccessKey(rootHandle, 0, false);
     Database& database = *access.key.database;
     Transaction write(database, Transaction::Kind::kWrite);
     for (const auto& key : file.keys) {
-      if ((key.root == u"HKEY_CURRENT_USER") != user) continue;
+      if (InUserDatabase(key) != user) continue;
       const Placement placement = PlaceKey(key);
       ApplyKey(database, database.RootId(placement.topKey), placement.path, key);
     }

@@ -1,5 +1,5 @@
 // The wide (UTF-16) entry points: names and data pass through as the caller gives them.
-#include "platform/registry/reg_forms.h"
+#include "platform/registry/internal/reg_forms.h"
 #include "platform/registry/registry.h"
 
 namespace ctxmgr {

@@ -1,6 +1,7 @@
 // The predefined root handles and their numbers.
 #include <cstdint>
 
+#include "platform/registry/predefined_roots.h"
 #include "platform/registry/registry.h"
 
 namespace ctxmgr {
@@ -17,16 +18,7 @@ HKEY const HKEY_USERS = FromNumber(kRootValueUsers);
 HKEY const HKEY_CURRENT_CONFIG = FromNumber(kRootValueCurrentConfig);
 
 HKEY RegRootFromValue(std::uint32_t value) {
-  switch (value) {
-    case kRootValueClassesRoot:
-    case kRootValueCurrentUser:
-    case kRootValueLocalMachine:
-    case kRootValueUsers:
-    case kRootValueCurrentConfig:
-      return FromNumber(value);
-    default:
-      return nullptr;
-  }
+  return registry::FindPredefinedRoot(value) != nullptr ? FromNumber(value) : nullptr;
 }
 
 std::uint32_t RegRootValue(HKEY root) {

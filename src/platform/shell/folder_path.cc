@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/shell/base_directories.h"
 #include "platform/shell/csidl.h"
-#include "platform/shell/home_directory.h"
-#include "platform/shell/path_join.h"
+#include "platform/shell/internal/base_directories.h"
+#include "platform/shell/internal/home_directory.h"
+#include "platform/shell/internal/path_join.h"
 #include "platform/shell/system_directories.h"
 #include "platform/shell/user_dirs.h"
 

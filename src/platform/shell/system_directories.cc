@@ -4,7 +4,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
-#include "platform/shell/path_join.h"
+#include "platform/shell/internal/path_join.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr::shell {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "platform/files/whole_file.h"
-#include "platform/shell/base_directories.h"
-#include "platform/shell/home_directory.h"
-#include "platform/shell/path_join.h"
+#include "platform/shell/internal/base_directories.h"
+#include "platform/shell/internal/home_directory.h"
+#include "platform/shell/internal/path_join.h"
 
 namespace ctxmgr::shell {
 namespace {

@@ -1,0 +1,51 @@
+#include "platform/reg_file/reg_file_rooted_path.h"
+
+#include <gtest/gtest.h>
+
+namespace ctxmgr::registry {
+namespace {
+
+TEST(ParseRootedPath, TakesLongAndShortRootsAndNormalisesOneTrailingBackslash) {
+  struct Case {
+    std::u16string_view path;
+    std::u16string_view root;
+    std::uint32_t value;
+    std::u16string_view subKey;
+  } cases[] = {
+      {u"HKEY_LOCAL_MACHINE\\Software\\Mfg", u"HKEY_LOCAL_MACHINE", 0x80000002u, u"Software\\Mfg"},
+      {u"hklm\\Software", u"HKEY_LOCAL_MACHINE", 0x80000002u, u"Software"},
+      {u"HKCU", u"HKEY_CURRENT_USER", 0x80000001u, u""},
+      {u"HKCU\\", u"HKEY_CURRENT_USER", 0x80000001u, u""},
+      {u"HKCR\\.ext\\", u"HKEY_CLASSES_ROOT", 0x80000000u, u".ext"},
+      {u"HKU\\S-1", u"HKEY_USERS", 0x80000003u, u"S-1"},
+      {u"HKEY_CURRENT_CONFIG\\ a b ", u"HKEY_CURRENT_CONFIG", 0x80000005u, u" a b "},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    const auto parsed = ParseRootedPath(c.path, &problem);
+    ASSERT_TRUE(parsed.has_value()) << problem;
+    EXPECT_EQ(parsed->root, c.root);
+    EXPECT_EQ(parsed->rootValue, c.value);
+    EXPECT_EQ(parsed->subKey, c.subKey);
+    EXPECT_EQ(RootLongName(c.value), c.root);
+  }
+  EXPECT_TRUE(RootLongName(0x80000004u).empty());
+}
+
+TEST(ParseRootedPath, RefusesUnknownRootsAndEmptyOrLongNames) {
+  const std::u16string longName(256, u'n');
+  const std::u16string longest(255, u'n');
+  for (std::u16string_view path : {u"", u"\\HKLM\\A", u"HKLMX\\A", u"Software\\A", u"HKLM\\\\",
+                                   u"HKLM\\\\A", u"HKLM\\A\\\\B", u"HKLM\\A\\\\"}) {
+    std::string problem;
+    EXPECT_FALSE(ParseRootedPath(path, &problem).has_value())
+        << std::string(path.begin(), path.end());
+    EXPECT_FALSE(problem.empty());
+  }
+  std::string problem;
+  EXPECT_FALSE(ParseRootedPath(u"HKLM\\" + longName, &problem).has_value());
+  EXPECT_TRUE(ParseRootedPath(u"HKLM\\" + longest, &problem).has_value());
+}
+
+}  // namespace
+}  // namespace ctxmgr::registry

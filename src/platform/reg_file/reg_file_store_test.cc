@@ -1,0 +1,143 @@
+#include "platform/registry/reg_file_store.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/reg_file/reg_file_bytes.h"
+#include "platform/reg_file/reg_file_parser.h"
+#include "platform/reg_file/reg_file_writer.h"
+#include "platform/registry/reader_process_for_test.h"
+#include "platform/registry/test_store.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+class RegFileStoreTest : public TemporaryStore {
+ protected:
+  static RegFile Parse(std::string_view text) {
+    RegFileError error;
+    auto file = ParseRegFile(text, &error);
+    EXPECT_TRUE(file.has_value()) << error.line << ": " << error.message;
+    return file.value_or(RegFile{});
+  }
+  static RegFile Branch(std::uint32_t root, std::u16string_view subKey) {
+    RegFile file;
+    EXPECT_EQ(ReadRegFileBranch(root, subKey, &file), ERROR_SUCCESS);
+    return file;
+  }
+  static bool Exists(HKEY root, const char16_t* path) {
+    UniqueKey key;
+    return RegOpenKeyExW(root, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+  }
+};
+
+constexpr std::string_view kSample =
+    "Windows Registry Editor Version 5.00\n\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Mfg]\n"
+    "@=\"default\"\n"
+    "\"Text\"=\"a \\\"b\\\" \\\\c \xE2\x82\xAC\"\n"
+    "\"Number\"=dword:ffffffff\n"
+    "\"Bin\"=hex:00,01,02\n"
+    "\"Expand\"=hex(2):25,00,00,00\n"
+    "\"Multi\"=hex(7):61,00,00,00,00,00\n"
+    "\"Q\"=hex(b):01,02,03,04,05,06,07,08\n"
+    "\"Odd\"=hex(1):41\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Mfg\\Photoweave\\b]\n"
+    "\"x\"=\"1\"\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Mfg\\Photoweave\\A]\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Mfg\\Photoweave\\A\\Deep]\n"
+    "\"y\"=\"2\"\n";
+
+TEST_F(RegFileStoreTest, ExportedFilesImportToTheSameKeysValuesAndTypes) {
+  ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
+  const RegFile exported = Branch(kRootValueLocalMachine, u"software\\MFG");
+  ASSERT_EQ(exported.keys.size(), 5u);
+  EXPECT_EQ(exported.keys[0].subKey, u"Software\\Mfg");  // the store's spelling
+  EXPECT_EQ(exported.keys[1].subKey, u"Software\\Mfg\\Photoweave");
+  EXPECT_EQ(exported.keys[2].subKey, u"Software\\Mfg\\Photoweave\\A");  // name order
+  EXPECT_EQ(exported.keys[3].subKey, u"Software\\Mfg\\Photoweave\\A\\Deep");
+  EXPECT_EQ(exported.keys[4].subKey, u"Software\\Mfg\\Photoweave\\b");
+  EXPECT_EQ(exported.keys[0].values, Parse(kSample).keys[0].values);
+
+  for (auto encoding : {RegFileEncoding::kUtf8, RegFileEncoding::kUtf16}) {
+    std::string bytes, problem;
+    ASSERT_TRUE(WriteRegFile(exported, encoding, &bytes, &problem)) << problem;
+    ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Mfg"), ERROR_SUCCESS);
+    ASSERT_EQ(ApplyRegFile(Parse(bytes)), ERROR_SUCCESS);
+    EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software\\Mfg"), exported);
+  }
+}
+
+TEST_F(RegFileStoreTest, AppliesDeletionsAndPlacesEveryRoot) {
+  ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
+  ASSERT_EQ(ApplyRegFile(Parse("REGEDIT4\n"
+                               "[-HKEY_LOCAL_MACHINE\\Software\\Mfg\\Photoweave\\A]\n"
+                               "[-HKEY_LOCAL_MACHINE\\Software\\Never\\There]\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\Mfg]\n"
+                               "\"Text\"=-\n"
+                               "\"Missing\"=-\n"
+                               "\"Number\"=dword:00000001\n"
+                               "[HKCU\\Software\\Mine]\n"
+                               "\"u\"=\"user\"\n"
+                               "[HKCR\\.ext]\n"
+                               "@=\"handler\"\n")),
+            ERROR_SUCCESS);
+  EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave\\A"));
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave\\b"));
+  const RegFile mfg = Branch(kRootValueLocalMachine, u"Software\\Mfg");
+  ASSERT_FALSE(mfg.keys.empty());
+  std::vector<std::u16string> names;
+  for (const auto& value : mfg.keys[0].values) names.push_back(value.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"", u"Number", u"Bin", u"Expand", u"Multi", u"Q",
+                                                u"Odd"}));
+  EXPECT_EQ(mfg.keys[0].values[1].data, (std::vector<BYTE>{1, 0, 0, 0}));
+
+  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"Software\\Mine"));
+  EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Mine"));
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.ext"));
+  EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, u".ext"));
+  const RegFile classes = Branch(kRootValueClassesRoot, u".ext");
+  ASSERT_EQ(classes.keys.size(), 1u);
+  EXPECT_EQ(classes.keys[0].Path(), u"HKEY_CLASSES_ROOT\\.ext");
+}
+
+TEST_F(RegFileStoreTest, ReadingAMissingBranchOrRootFails) {
+  RegFile file;
+  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Nothing", &file),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadRegFileBranch(0x80000004u, u"", &file), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"A\\\\B", &file), ERROR_BAD_PATHNAME);
+  EXPECT_TRUE(file.keys.empty());
+}
+
+TEST_F(RegFileStoreTest, AFailurePartWayLeavesTheDatabaseAsItWas) {
+  ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
+  const RegFile before = Branch(kRootValueLocalMachine, u"Software");
+  // A model that the parser would never give: its last key path is malformed, so the failure
+  // comes after the earlier keys were already written inside the transaction.
+  RegFile file =
+      Parse("REGEDIT4\n[-HKLM\\Software\\Mfg\\Photoweave]\n[HKLM\\Software\\New]\n\"v\"=\"1\"\n");
+  file.keys.push_back({u"HKEY_LOCAL_MACHINE", u"Software\\\\Bad", false, {}});
+  EXPECT_EQ(ApplyRegFile(file), ERROR_BAD_PATHNAME);
+  EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software"), before);
+  EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\New"));
+}
+
+// In a child that may not write the machine store: 0 when the import is refused as it should be.
+int ImportIsRefused() {
+  RegFileError error;
+  const auto file =
+      ParseRegFile("REGEDIT4\n[HKLM\\Software\\New]\n[-HKLM\\Software\\Mfg]\n", &error);
+  if (!file) return 1;
+  return ApplyRegFile(*file) == ERROR_ACCESS_DENIED ? 0 : 2;
+}
+
+TEST_F(RegFileStoreTest, AStoreThatCannotBeWrittenIsLeftAsItWas) {
+  ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
+  const RegFile before = Branch(kRootValueLocalMachine, u"Software");
+  EXPECT_EQ(RunAsReader(MachineDatabase(), ImportIsRefused), 0);
+  EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software"), before);
+}
+
+}  // namespace
+}  // namespace ctxmgr::registry

@@ -1,0 +1,272 @@
+#include "platform/registry/internal/database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/registry/internal/current_process.h"
+#include "platform/registry/internal/name_fold.h"
+#include "platform/registry/internal/schema.h"
+#include "platform/registry/internal/store_error.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+constexpr int kBusyTimeoutMilliseconds = 5000;
+constexpr std::size_t kMaxCachedChildren = 65536;  // some MiB at most
+constexpr int kSetUpAttempts = 40;
+constexpr const char* kReadTuning = "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -32768";
+
+// Connections inherited over fork: SQLite forbids using or closing them in the child, so they
+// are kept here, reachable, for the life of the process.
+std::vector<sqlite3*>& AbandonedConnections() {
+  static auto* connections = new std::vector<sqlite3*>();
+  return *connections;
+}
+
+void MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string directory = path.substr(0, slash);
+    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) return;
+  }
+}
+
+// Creates an empty database file with exactly `mode` (not narrowed by the umask), so that the
+// machine store stays readable by every user. False when this process may not create it.
+bool CreateFile(const std::string& path, unsigned mode) {
+  MakeDirectories(path);
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return errno == EEXIST;
+  const bool ok = ::fchmod(fd, mode) == 0;
+  ::close(fd);
+  return ok;
+}
+
+struct DatabaseMap {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<Database>> byPath;
+};
+
+DatabaseMap& Databases() {
+  static auto* databases = new DatabaseMap();
+  return *databases;
+}
+
+}  // namespace
+
+std::shared_ptr<Database> Database::ForPath(const std::string& path, unsigned fileMode) {
+  DatabaseMap& databases = Databases();
+  std::lock_guard lock(databases.mutex);
+  auto& database = databases.byPath[path];
+  if (!database) database = std::make_shared<Database>(path, fileMode);
+  return database;
+}
+
+void Database::Forget(const std::string& path) {
+  std::shared_ptr<Database> last;
+  {
+    DatabaseMap& databases = Databases();
+    std::lock_guard lock(databases.mutex);
+    const auto found = databases.byPath.find(path);
+    if (found == databases.byPath.end()) return;
+    last = std::move(found->second);
+    databases.byPath.erase(found);
+  }
+}
+
+Database::~Database() {
+  if (owner_ == CurrentProcess()) Close();
+}
+
+std::unique_lock<ConnectionMutex> Database::Lock() {
+  std::unique_lock lock(mutex_);
+  Connect();
+  return lock;
+}
+
+void Database::Connect() {
+  if (connection_ != nullptr && owner_ != CurrentProcess()) Abandon();
+  // The file may have appeared since: use it from now on.
+  if (connection_ != nullptr && standingIn_ && ::access(path_.c_str(), F_OK) == 0) Close();
+  if (connection_ != nullptr) return;
+  owner_ = CurrentProcess();
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) == 0) {
+    OpenFile(::access(path_.c_str(), W_OK) != 0);
+  } else if (CreateFile(path_, fileMode_)) {
+    OpenFile(false);
+  } else {
+    OpenStandIn();
+  }
+}
+
+void Database::OpenFile(bool readOnly) {
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  sqlite3* connection = nullptr;
+  const int code = sqlite3_open_v2(path_.c_str(), &connection, flags, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_close_v2(connection);
+    Fail(StatusFromSqlite(code));
+  }
+  connection_ = connection;
+  writable_ = !readOnly;
+  standingIn_ = false;
+  sqlite3_busy_timeout(connection_, kBusyTimeoutMilliseconds);
+  // A store file is outside input: no SQL of ours may be turned into a schema change by it.
+  sqlite3_db_config(connection_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  try {
+    // Reads are the common case and the store is small: map it and cache it, so that a lookup
+    // costs no system call once the pages are in.
+    Execute(kReadTuning);
+    if (readOnly) {
+      const int version = SchemaVersion(*this);
+      if (version > kSchemaVersion) Fail(ERROR_ACCESS_DENIED);
+      if (version == 0) {  // created but not yet set up by its writer: nothing to read yet
+        Close();
+        OpenStandIn();
+      }
+      return;
+    }
+    // Durable against a crash of the process; a power loss may take the last commits back.
+    Execute("PRAGMA synchronous = NORMAL");
+    // Keep the -wal and -shm files when the last connection closes: a reader who may not
+    // create them can then still open the store in WAL mode.
+    int persist = 1;
+    sqlite3_file_control(connection_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    SetUpWritable();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+// Two processes may meet on a new store: switching it to WAL needs the file to itself, and
+// SQLite reports that as busy without waiting, so the setup is retried within a bound.
+void Database::SetUpWritable() {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Execute("PRAGMA journal_mode = WAL");
+      MigrateSchema(*this);
+      return;
+    } catch (const StoreError& error) {
+      if (error.status != ERROR_BUSY || attempt == kSetUpAttempts) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+  }
+}
+
+void Database::OpenStandIn() {
+  sqlite3* connection = nullptr;
+  const int code = sqlite3_open_v2(":memory:", &connection,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_close_v2(connection);
+    Fail(StatusFromSqlite(code));
+  }
+  connection_ = connection;
+  writable_ = true;
+  MigrateSchema(*this);
+  writable_ = false;
+  standingIn_ = true;
+}
+
+void Database::Abandon() {
+  AbandonedConnections().push_back(connection_);
+  connection_ = nullptr;
+  statements_.clear();
+  roots_.clear();
+  DropCache();
+}
+
+void Database::Close() {
+  for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  statements_.clear();
+  roots_.clear();
+  DropCache();
+  if (connection_ != nullptr) sqlite3_close_v2(connection_);
+  connection_ = nullptr;
+}
+
+Statement Database::Prepare(const char* sql) {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    sqlite3_stmt* statement = nullptr;
+    const int code =
+        sqlite3_prepare_v3(connection_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
+    found = statements_.emplace(sql, statement).first;
+  }
+  return Statement(found->second);
+}
+
+int Database::RunCached(const char* sql) noexcept {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    sqlite3_stmt* statement = nullptr;
+    const int code =
+        sqlite3_prepare_v3(connection_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (code != SQLITE_OK) return code;
+    try {
+      found = statements_.emplace(sql, statement).first;
+    } catch (...) {
+      sqlite3_finalize(statement);
+      return SQLITE_NOMEM;
+    }
+  }
+  const int code = sqlite3_step(found->second);
+  sqlite3_reset(found->second);
+  return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+void Database::Execute(const char* sql) {
+  const int code = sqlite3_exec(connection_, sql, nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
+}
+
+std::int64_t Database::RootId(std::u16string_view rootName) {
+  if (const auto found = roots_.find(rootName); found != roots_.end()) return found->second;
+  Statement find = Prepare("SELECT id FROM keys WHERE parent = 0 AND folded = ?1");
+  find.BindBlob(1, FoldedKey(rootName));
+  if (!find.Step()) Fail(ERROR_BADDB);
+  const std::int64_t id = find.Int(0);
+  roots_.emplace(rootName, id);
+  return id;
+}
+
+void Database::StartReadCache() {
+  Statement version = Prepare("PRAGMA data_version");
+  const std::int64_t now = version.Step() ? version.Int(0) : -1;
+  if (now != cacheVersion_ || now < 0) {
+    children_.clear();
+    cacheVersion_ = now;
+  }
+  cacheUsable_ = now >= 0;
+}
+
+void Database::DropCache() {
+  // clear() walks every bucket even when there is nothing in them; writes call this each time.
+  if (!children_.empty()) children_.clear();
+  cacheVersion_ = -1;
+  cacheUsable_ = false;
+}
+
+const std::int64_t* Database::CachedChild(std::string_view lookup) const {
+  if (!cacheUsable_) return nullptr;
+  const auto found = children_.find(lookup);
+  return found == children_.end() ? nullptr : &found->second;
+}
+
+void Database::RememberChild(std::string_view lookup, std::int64_t id) {
+  if (!cacheUsable_) return;
+  if (children_.size() >= kMaxCachedChildren) children_.clear();
+  children_.emplace(lookup, id);
+}
+
+}  // namespace ctxmgr::registry

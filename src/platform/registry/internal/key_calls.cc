@@ -1,0 +1,181 @@
+#include "platform/registry/internal/key_calls.h"
+
+#include <algorithm>
+
+#include "platform/registry/internal/key_path.h"
+#include "platform/registry/internal/key_store.h"
+#include "platform/registry/internal/store_error.h"
+#include "platform/registry/internal/string_data.h"
+#include "platform/registry/internal/transaction.h"
+#include "platform/registry/internal/value_store.h"
+#include "platform/text/utf.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+std::vector<std::u16string_view> SplitOrFail(OptionalName path) {
+  std::vector<std::u16string_view> names;
+  const LSTATUS status = SplitKeyPath(path.value_or(std::u16string_view{}), names);
+  if (status != ERROR_SUCCESS) Fail(status);
+  return names;
+}
+
+bool IsPredefined(HKEY key) { return RegRootValue(key) != 0; }
+
+}  // namespace
+
+LSTATUS OpenKey(HKEY key, OptionalName subKey, REGSAM access, HKEY* result) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  return RunGuarded([&] {
+    const auto names = SplitOrFail(subKey);
+    KeyAccess parent = AccessKey(key, 0, true);
+    Transaction snapshot(*parent.key.database, Transaction::Kind::kRead);
+    const auto id = FindPath(*parent.key.database, parent.id, names);
+    if (!id) return ERROR_FILE_NOT_FOUND;
+    *result = InsertHandle({parent.key.database, *id, access});
+    return ERROR_SUCCESS;
+  });
+}
+
+// An existing key is opened without a write transaction, so a reader of a store it may not
+// write still gets "create if missing" on keys that are there.
+LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, REGSAM access, HKEY* result,
+                  DWORD* disposition) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  return RunGuarded([&] {
+    const auto names = SplitOrFail(subKey);
+    KeyAccess parent = AccessKey(key, 0, true);
+    Database& database = *parent.key.database;
+    std::optional<std::int64_t> existing;
+    {
+      Transaction snapshot(database, Transaction::Kind::kRead);
+      existing = FindPath(database, parent.id, names);
+    }
+    DWORD outcome = REG_OPENED_EXISTING_KEY;
+    if (!existing) {
+      if ((parent.key.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+      Transaction write(database, Transaction::Kind::kWrite);
+      if (!KeyExists(database, parent.id)) return ERROR_KEY_DELETED;
+      const CreatedPath created = CreatePath(database, parent.id, names, keyClass);
+      if (created.created) outcome = REG_CREATED_NEW_KEY;
+      write.Commit();
+      existing = created.id;
+    }
+    *result = InsertHandle({parent.key.database, *existing, access});
+    if (disposition != nullptr) *disposition = outcome;
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS CloseKey(HKEY key) {
+  if (IsPredefined(key)) return ERROR_SUCCESS;
+  return EraseHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+// A key that still has subkeys is refused with ERROR_ACCESS_DENIED, as the platform does:
+// deleting a whole branch takes DeleteTree, so nothing below is lost by accident.
+LSTATUS DeleteKey(HKEY key, OptionalName subKey) {
+  if (!subKey) return ERROR_INVALID_PARAMETER;
+  return RunGuarded([&] {
+    const auto names = SplitOrFail(subKey);
+    if (names.empty() && IsPredefined(key)) return ERROR_ACCESS_DENIED;
+    KeyAccess parent = AccessKey(key, 0, true);
+    Database& database = *parent.key.database;
+    Transaction write(database, Transaction::Kind::kWrite);
+    const auto target = FindPath(database, parent.id, names);
+    if (!target) return ERROR_FILE_NOT_FOUND;
+    const std::int64_t above = ParentOf(database, *target);
+    if (above == 0) return ERROR_ACCESS_DENIED;
+    if (HasSubkeys(database, *target)) return ERROR_ACCESS_DENIED;
+    RemoveSubtree(database, *target, false);
+    TouchKey(database, above);
+    write.Commit();
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS DeleteTree(HKEY key, OptionalName subKey) {
+  return RunGuarded([&] {
+    const auto names = SplitOrFail(subKey);
+    KeyAccess parent = AccessKey(key, 0, true);
+    Database& database = *parent.key.database;
+    Transaction write(database, Transaction::Kind::kWrite);
+    const auto target = FindPath(database, parent.id, names);
+    if (!target) return ERROR_FILE_NOT_FOUND;
+    const bool keepTop = names.empty();
+    const std::int64_t above = ParentOf(database, *target);
+    RemoveSubtree(database, *target, keepTop);
+    TouchKey(database, keepTop ? *target : above);
+    write.Commit();
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS ReadSubkeyAt(HKEY key, DWORD index, SubkeyEntry& entry) {
+  return RunGuarded([&] {
+    KeyAccess parent = AccessKey(key, KEY_ENUMERATE_SUB_KEYS, false);
+    Transaction snapshot(*parent.key.database, Transaction::Kind::kRead);
+    auto row = SubkeyAt(*parent.key.database, parent.id, index);
+    if (!row) {
+      return KeyExists(*parent.key.database, parent.id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+    }
+    entry = {std::move(row->name), std::move(row->keyClass), row->lastWrite};
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS ReadKeySummary(HKEY key, KeySummary& summary) {
+  return RunGuarded([&] {
+    KeyAccess access = AccessKey(key, KEY_QUERY_VALUE, false);
+    Database& database = *access.key.database;
+    Transaction snapshot(database, Transaction::Kind::kRead);
+    KeyRow row = ReadKeyRow(database, access.id);
+    summary.keyClass = std::move(row.keyClass);
+    summary.lastWrite = row.lastWrite;
+    summary.subkeys.clear();
+    for (auto& subkey : Subkeys(database, access.id)) {
+      summary.subkeys.push_back({std::move(subkey.name), std::move(subkey.keyClass), 0});
+    }
+    summary.values = ValuesOf(database, access.id);
+    return ERROR_SUCCESS;
+  });
+}
+
+KeyInfoNumbers CountKeyInfo(const KeySummary& summary, bool utf8) {
+  const auto measure = [utf8](std::u16string_view name) {
+    return static_cast<DWORD>(utf8 ? text::Utf16ToUtf8(name).size() : name.size());
+  };
+  KeyInfoNumbers numbers;
+  numbers.subKeys = static_cast<DWORD>(summary.subkeys.size());
+  for (const auto& subkey : summary.subkeys) {
+    numbers.maxSubKeyChars = std::max(numbers.maxSubKeyChars, measure(subkey.name));
+    if (subkey.keyClass) {
+      numbers.maxClassChars = std::max(numbers.maxClassChars, measure(*subkey.keyClass));
+    }
+  }
+  numbers.values = static_cast<DWORD>(summary.values.size());
+  for (const auto& value : summary.values) {
+    numbers.maxValueNameChars = std::max(numbers.maxValueNameChars, measure(value.name));
+    const auto bytes = utf8 ? DataForUtf8Caller(value).size() : value.data.size();
+    numbers.maxValueBytes = std::max(numbers.maxValueBytes, static_cast<DWORD>(bytes));
+  }
+  return numbers;
+}
+
+void ReportKeyInfo(const KeyInfoNumbers& numbers, DWORD* subKeys, DWORD* maxSubKeyChars,
+                   DWORD* maxClassChars, DWORD* values, DWORD* maxValueNameChars,
+                   DWORD* maxValueBytes) {
+  const std::pair<DWORD*, DWORD> outputs[] = {{subKeys, numbers.subKeys},
+                                              {maxSubKeyChars, numbers.maxSubKeyChars},
+                                              {maxClassChars, numbers.maxClassChars},
+                                              {values, numbers.values},
+                                              {maxValueNameChars, numbers.maxValueNameChars},
+                                              {maxValueBytes, numbers.maxValueBytes}};
+  for (const auto& [out, number] : outputs) {
+    if (out != nullptr) *out = number;
+  }
+}
+
+}  // namespace ctxmgr::registry

@@ -1,0 +1,206 @@
+#include "platform/registry/internal/key_store.h"
+
+#include <sqlite3.h>
+
+#include "platform/registry/internal/name_fold.h"
+#include "platform/registry/internal/schema.h"
+#include "platform/registry/internal/store_error.h"
+#include "platform/registry/predefined_roots.h"
+#include "platform/registry/read_snapshot.h"
+#include "platform/registry/store_location.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+constexpr unsigned kMachineFileMode = 0644;  // every user reads the machine store
+constexpr unsigned kUserFileMode = 0600;     // a user's own hive is theirs alone
+
+const PredefinedRoot* FindRoot(HKEY handle) {
+  const auto number = reinterpret_cast<std::uintptr_t>(handle);
+  return number <= 0xFFFFFFFFu ? FindPredefinedRoot(static_cast<std::uint32_t>(number)) : nullptr;
+}
+
+KeyRow RowFrom(const Statement& row) {
+  KeyRow key;
+  key.id = row.Int(0);
+  key.name = row.Utf16(1);
+  if (!row.IsNull(2)) key.keyClass = row.Utf16(2);
+  key.lastWrite = row.Int(3);
+  return key;
+}
+
+}  // namespace
+
+KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
+  KeyAccess access;
+  if (const PredefinedRoot* root = FindRoot(handle)) {
+    access.key.database = root->user ? Database::ForPath(UserDatabasePath(), kUserFileMode)
+                                     : Database::ForPath(MachineDatabasePath(), kMachineFileMode);
+    access.key.access = KEY_ALL_ACCESS;
+    ReadSnapshot::BeforeCall(*access.key.database);
+    access.lock = access.key.database->Lock();
+    access.id = access.key.database->RootId(root->top_key);
+    if (!root->below_top.empty()) {
+      const auto inside = FindPath(*access.key.database, access.id,
+                                   {root->below_top.begin(), root->below_top.end()});
+      if (!inside) Fail(ERROR_FILE_NOT_FOUND);
+      access.id = *inside;
+    }
+    return access;
+  }
+  auto opened = FindHandle(handle);
+  if (!opened) Fail(ERROR_INVALID_HANDLE);
+  if ((opened->access & needed) != needed) Fail(ERROR_ACCESS_DENIED);
+  access.key = std::move(*opened);
+  access.id = access.key.keyId;
+  ReadSnapshot::BeforeCall(*access.key.database);
+  access.lock = access.key.database->Lock();
+  if (verify && !KeyExists(*access.key.database, access.id)) Fail(ERROR_KEY_DELETED);
+  return access;
+}
+
+std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
+                                      std::u16string_view name) {
+  // The cache's key is the parent id's bytes followed by the folded name, built in one go in a
+  // buffer the thread keeps, so a lookup that hits allocates nothing.
+  thread_local std::string buffer;
+  buffer.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+  AppendFoldedKey(name, buffer);
+  const std::string_view lookup = buffer;
+  if (const std::int64_t* cached = database.CachedChild(lookup)) return *cached;
+  const std::string_view folded = lookup.substr(sizeof parent);
+  Statement find = database.Prepare("SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+  find.Bind(1, parent).BindBlob(2, folded);
+  if (!find.Step()) return std::nullopt;
+  database.RememberChild(lookup, find.Int(0));
+  return find.Int(0);
+}
+
+// A path of several names is remembered whole as well, in the same cache as the children (so
+// under the same rules and the same bound): one lookup instead of one per name. Its key is the
+// start id's bytes, each folded name after its byte count, and one closing byte; the odd length
+// keeps it apart from every child's key, whose length is even.
+std::optional<std::int64_t> FindPath(Database& database, std::int64_t from,
+                                     const std::vector<std::u16string_view>& names) {
+  if (names.empty()) return from;
+  if (names.size() == 1) return FindChild(database, from, names.front());
+  thread_local std::string buffer;
+  buffer.assign(reinterpret_cast<const char*>(&from), sizeof from);
+  for (const auto name : names) {
+    const std::size_t count = buffer.size();
+    buffer.append(sizeof(std::uint32_t), '\0');
+    AppendFoldedKey(name, buffer);
+    const auto bytes = static_cast<std::uint32_t>(buffer.size() - count - sizeof(std::uint32_t));
+    buffer.replace(count, sizeof bytes, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+  }
+  buffer.push_back('/');
+  if (const std::int64_t* cached = database.CachedChild(buffer)) return *cached;
+  // FindChild keeps a buffer of its own: this one still holds the path's key after the walk.
+  std::int64_t id = from;
+  for (const auto name : names) {
+    const auto child = FindChild(database, id, name);
+    if (!child) return std::nullopt;
+    id = *child;
+  }
+  database.RememberChild(buffer, id);
+  return id;
+}
+
+std::int64_t AddChild(Database& database, std::int64_t parent, std::u16string_view name,
+                      const std::optional<std::u16string>& keyClass) {
+  Statement insert = database.Prepare(
+      "INSERT INTO keys(parent, name, folded, class, last_write) VALUES(?1, ?2, ?3, ?4, ?5)");
+  insert.Bind(1, parent).BindUtf16(2, name).BindBlob(3, FoldedKey(name)).Bind(5, FileTimeNow());
+  if (keyClass) {
+    insert.BindUtf16(4, *keyClass);
+  } else {
+    insert.BindNull(4);
+  }
+  insert.Run();
+  return sqlite3_last_insert_rowid(database.connection());
+}
+
+CreatedPath CreatePath(Database& database, std::int64_t from,
+                       const std::vector<std::u16string_view>& names,
+                       std::optional<std::u16string_view> lastClass) {
+  CreatedPath path{from, false};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (const auto child = FindChild(database, path.id, names[i])) {
+      path.id = *child;
+      continue;
+    }
+    if (!path.created) TouchKey(database, path.id);
+    const bool last = i + 1 == names.size();
+    std::optional<std::u16string> ownClass;
+    if (last && lastClass) ownClass = std::u16string(*lastClass);
+    path.id = AddChild(database, path.id, names[i], ownClass);
+    path.created = true;
+  }
+  return path;
+}
+
+bool KeyExists(Database& database, std::int64_t id) {
+  Statement find = database.Prepare("SELECT 1 FROM keys WHERE id = ?1");
+  return find.Bind(1, id).Step();
+}
+
+bool HasSubkeys(Database& database, std::int64_t id) {
+  Statement find = database.Prepare("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+  return find.Bind(1, id).Step();
+}
+
+std::int64_t ParentOf(Database& database, std::int64_t id) {
+  Statement find = database.Prepare("SELECT parent FROM keys WHERE id = ?1");
+  if (!find.Bind(1, id).Step()) Fail(ERROR_KEY_DELETED);
+  return find.Int(0);
+}
+
+KeyRow ReadKeyRow(Database& database, std::int64_t id) {
+  Statement find = database.Prepare("SELECT id, name, class, last_write FROM keys WHERE id = ?1");
+  if (!find.Bind(1, id).Step()) Fail(ERROR_KEY_DELETED);
+  return RowFrom(find);
+}
+
+std::optional<KeyRow> SubkeyAt(Database& database, std::int64_t parent, std::uint32_t index) {
+  Statement find = database.Prepare(
+      "SELECT id, name, class, last_write FROM keys WHERE parent = ?1 "
+      "ORDER BY folded LIMIT 1 OFFSET ?2");
+  if (!find.Bind(1, parent).Bind(2, index).Step()) return std::nullopt;
+  return RowFrom(find);
+}
+
+std::vector<KeyRow> Subkeys(Database& database, std::int64_t parent) {
+  Statement list = database.Prepare(
+      "SELECT id, name, class, last_write FROM keys WHERE parent = ?1 ORDER BY folded");
+  list.Bind(1, parent);
+  std::vector<KeyRow> rows;
+  while (list.Step()) rows.push_back(RowFrom(list));
+  return rows;
+}
+
+// The keys below ?1, found by following parent links down. UNION, not UNION ALL, and never an
+// ancestor of ?1: a damaged store whose links form a cycle must neither loop nor take the keys
+// above with it.
+#define CTXMGR_SUBTREE                                                                        \
+  "WITH RECURSIVE above(id) AS (SELECT parent FROM keys WHERE id = ?1 UNION "                 \
+  "SELECT keys.parent FROM keys JOIN above ON keys.id = above.id), "                          \
+  "tree(id) AS (SELECT ?1 UNION SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id " \
+  "WHERE keys.id NOT IN above) "
+
+void RemoveSubtree(Database& database, std::int64_t id, bool keepTop) {
+  Statement values = database.Prepare(CTXMGR_SUBTREE "DELETE FROM vals WHERE key IN tree");
+  values.Bind(1, id).Run();
+  Statement keys =
+      database.Prepare(CTXMGR_SUBTREE "DELETE FROM keys WHERE id IN tree AND (?2 = 0 OR id <> ?1)");
+  keys.Bind(1, id).Bind(2, keepTop ? 1 : 0).Run();
+}
+
+#undef CTXMGR_SUBTREE
+
+bool TouchKey(Database& database, std::int64_t id) {
+  Statement touch = database.Prepare("UPDATE keys SET last_write = ?2 WHERE id = ?1");
+  touch.Bind(1, id).Bind(2, FileTimeNow()).Run();
+  return sqlite3_changes(database.connection()) > 0;
+}
+
+}  // namespace ctxmgr::registry

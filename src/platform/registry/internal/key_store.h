@@ -1,0 +1,65 @@
+// The key rows of the store: lookup by folded name, creation, existence, subtree removal and
+// ordered listing. Every function needs the database locked by its caller.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/internal/database.h"
+#include "platform/registry/internal/handle_table.h"
+
+namespace ctxmgr::registry {
+
+struct KeyRow {
+  std::int64_t id = 0;
+  std::u16string name;
+  std::optional<std::u16string> keyClass;
+  std::int64_t lastWrite = 0;
+};
+
+// A handle resolved to its key with the key's database locked.
+struct KeyAccess {
+  OpenedKey key;
+  std::unique_lock<ConnectionMutex> lock;
+  std::int64_t id = 0;
+};
+
+// Resolves `handle` and locks its database. A predefined root resolves to the current store
+// (HKEY_CLASSES_ROOT to HKLM\Software\Classes). Throws ERROR_INVALID_HANDLE for an unknown
+// handle, ERROR_ACCESS_DENIED when the handle lacks `needed`, and, when `verify`, ERROR_KEY_DELETED
+// for a key that no longer exists.
+KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify);
+
+std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
+                                      std::u16string_view name);
+// Follows `names` from `from`; nullopt as soon as one is missing.
+std::optional<std::int64_t> FindPath(Database& database, std::int64_t from,
+                                     const std::vector<std::u16string_view>& names);
+std::int64_t AddChild(Database& database, std::int64_t parent, std::u16string_view name,
+                      const std::optional<std::u16string>& keyClass);
+// Creates each key of `names` below `from` that is missing, the last one with `lastClass`, and
+// sets the last-write time of the key that gains the first new subkey. Returns the last key's
+// id and whether any key was created.
+struct CreatedPath {
+  std::int64_t id = 0;
+  bool created = false;
+};
+CreatedPath CreatePath(Database& database, std::int64_t from,
+                       const std::vector<std::u16string_view>& names,
+                       std::optional<std::u16string_view> lastClass);
+bool KeyExists(Database& database, std::int64_t id);
+bool HasSubkeys(Database& database, std::int64_t id);
+std::int64_t ParentOf(Database& database, std::int64_t id);
+KeyRow ReadKeyRow(Database& database, std::int64_t id);
+std::optional<KeyRow> SubkeyAt(Database& database, std::int64_t parent, std::uint32_t index);
+std::vector<KeyRow> Subkeys(Database& database, std::int64_t parent);
+// Removes every key and value below `id`, and `id` itself unless `keepTop`.
+void RemoveSubtree(Database& database, std::int64_t id, bool keepTop);
+// Sets the key's last-write time to now; false when the key no longer exists.
+bool TouchKey(Database& database, std::int64_t id);
+
+}  // namespace ctxmgr::registry

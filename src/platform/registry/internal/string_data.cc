@@ -1,0 +1,25 @@
+#include "platform/registry/internal/string_data.h"
+
+#include <cstring>
+
+#include "platform/registry/internal/buffer_copy.h"
+#include "platform/text/utf.h"
+
+namespace ctxmgr::registry {
+
+std::string StringDataToUtf8(std::string_view utf16Bytes) {
+  std::u16string units(utf16Bytes.size() / sizeof(char16_t), u'\0');
+  std::memcpy(units.data(), utf16Bytes.data(), units.size() * sizeof(char16_t));
+  return text::Utf16ToUtf8(units);
+}
+
+std::string StringDataFromUtf8(std::string_view utf8Bytes) {
+  const std::u16string units = text::Utf8ToUtf16(utf8Bytes);
+  return std::string(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t));
+}
+
+std::string DataForUtf8Caller(const ValueRow& value) {
+  return IsStringType(value.type) ? StringDataToUtf8(value.data) : value.data;
+}
+
+}  // namespace ctxmgr::registry

@@ -1,0 +1,89 @@
+#include "platform/registry/internal/transaction.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <chrono>
+#include <thread>
+
+#include "platform/registry/internal/store_error.h"
+#include "platform/registry/read_snapshot.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+// Each attempt already waits up to the connection's busy timeout.
+constexpr int kBeginAttempts = 6;
+
+constexpr const char* kBeginRead = "BEGIN";
+constexpr const char* kBeginWrite = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+
+void Begin(Database& database, const char* begin) {
+  // Transactions do not nest: each call of the layer is one unit, begun and ended here.
+  assert(sqlite3_get_autocommit(database.connection()) != 0);
+  for (int attempt = 1;; ++attempt) {
+    const int code = database.RunCached(begin);
+    if (code == SQLITE_OK) return;
+    if ((code & 0xFF) != SQLITE_BUSY || attempt == kBeginAttempts) Fail(StatusFromSqlite(code));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+  }
+}
+
+}  // namespace
+
+void BeginReadTransaction(Database& database) {
+  Begin(database, kBeginRead);
+  try {
+    database.StartReadCache();
+  } catch (...) {
+    EndReadTransaction(database);
+    throw;
+  }
+}
+
+void EndReadTransaction(Database& database) noexcept {
+  database.RunCached(kRollback);
+  database.EndReadCache();
+}
+
+Transaction::Transaction(Database& database, Kind kind) : database_(database), kind_(kind) {
+  if (kind == Kind::kRead) {
+    joined_ = ReadSnapshot::JoinRead(database);
+    if (!joined_) {
+      BeginReadTransaction(database);
+      open_ = true;
+    }
+    return;
+  }
+  if (!database.writable()) Fail(ERROR_ACCESS_DENIED);
+  ReadSnapshot::BeforeWrite(database);
+  Begin(database, kBeginWrite);
+  open_ = true;
+  database.DropCache();
+}
+
+Transaction::~Transaction() {
+  if (open_) database_.RunCached(kRollback);
+  End();
+}
+
+void Transaction::Commit() {
+  if (joined_) return;  // a joined read leaves the transaction to its snapshot
+  const int code = database_.RunCached(kCommit);
+  if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
+  open_ = false;
+  End();
+}
+
+void Transaction::End() {
+  if (joined_) return;
+  if (kind_ == Kind::kRead) {
+    database_.EndReadCache();
+  } else {
+    database_.DropCache();
+  }
+}
+
+}  // namespace ctxmgr::registry

@@ -1,0 +1,55 @@
+#include "platform/registry/internal/value_store.h"
+
+#include <sqlite3.h>
+
+#include "platform/registry/internal/name_fold.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+ValueRow RowFrom(const Statement& row) {
+  return {row.Utf16(0), static_cast<DWORD>(row.Int(1)), row.Blob(2)};
+}
+
+}  // namespace
+
+bool FindValue(Database& database, std::int64_t key, std::u16string_view name, ValueRow& row) {
+  Statement find = database.Prepare("SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
+  if (!find.Bind(1, key).BindBlob(2, FoldedKey(name)).Step()) return false;
+  row.type = static_cast<DWORD>(find.Int(0));
+  row.data = find.Blob(1);
+  return true;
+}
+
+void PutValue(Database& database, std::int64_t key, std::u16string_view name, DWORD type,
+              std::string_view data) {
+  Statement put = database.Prepare(
+      "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+      "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+  put.Bind(1, key).BindUtf16(2, name).BindBlob(3, FoldedKey(name)).Bind(4, type);
+  put.BindBlob(5, data).Run();
+}
+
+bool EraseValue(Database& database, std::int64_t key, std::u16string_view name) {
+  Statement erase = database.Prepare("DELETE FROM vals WHERE key = ?1 AND folded = ?2");
+  erase.Bind(1, key).BindBlob(2, FoldedKey(name)).Run();
+  return sqlite3_changes(database.connection()) > 0;
+}
+
+std::optional<ValueRow> ValueAt(Database& database, std::int64_t key, std::uint32_t index) {
+  Statement find = database.Prepare(
+      "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq LIMIT 1 OFFSET ?2");
+  if (!find.Bind(1, key).Bind(2, index).Step()) return std::nullopt;
+  return RowFrom(find);
+}
+
+std::vector<ValueRow> ValuesOf(Database& database, std::int64_t key) {
+  Statement list =
+      database.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq");
+  list.Bind(1, key);
+  std::vector<ValueRow> rows;
+  while (list.Step()) rows.push_back(RowFrom(list));
+  return rows;
+}
+
+}  // namespace ctxmgr::registry
