@@ -121,7 +121,6 @@ class ContainedObject final : public T {
   explicit ContainedObject(IUnknown* outer, Args&&... args) : T(std::forward<Args>(args)...) {
     ObjectRoot& root = *this;
     root.controlling_ = outer;
-    root.aggregated_ = true;
   }
 
   HRESULT QueryInterface(REFIID iid, void** object) override {

@@ -68,10 +68,3 @@ inline constexpr IID IID_IDispatch = IDispatch::kIid;
 inline constexpr IID IID_ITypeInfo = ITypeInfo::kIid;
 
 }  // namespace ctxmgr
-
-namespace ctxmgr::object {
-
-// Frees the three texts of an EXCEPINFO and zeroes it.
-void ClearExcepInfo(EXCEPINFO* info);
-
-}  // namespace ctxmgr::object

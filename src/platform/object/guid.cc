@@ -65,7 +65,6 @@ int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int capacity) {
 HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out) { return FromText(text, out); }
 HRESULT IIDFromString(LPCOLESTR text, IID* out) { return FromText(text, out); }
 HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* out) { return ToTaskString(clsid, out); }
-HRESULT StringFromIID(REFIID iid, LPOLESTR* out) { return ToTaskString(iid, out); }
 
 }  // namespace ctxmgr
 

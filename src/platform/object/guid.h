@@ -24,7 +24,6 @@ HRESULT IIDFromString(LPCOLESTR text, IID* out);
 
 // The braced text in task memory (free it with CoTaskMemFree); E_OUTOFMEMORY when there is none.
 HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* out);
-HRESULT StringFromIID(REFIID iid, LPOLESTR* out);
 
 }  // namespace ctxmgr
 

@@ -22,7 +22,6 @@ class ObjectRoot {
   // The object's identity for everyone else: the outer unknown when the object is aggregated,
   // else its own. Use it to count or query the object from inside its own methods.
   IUnknown* GetControllingUnknown() const { return controlling_; }
-  bool IsAggregated() const { return aggregated_; }
 
  protected:
   ObjectRoot() = default;
@@ -38,7 +37,6 @@ class ObjectRoot {
 
   ULONG count_ = 0;
   IUnknown* controlling_ = nullptr;
-  bool aggregated_ = false;
 };
 
 }  // namespace ctxmgr::object

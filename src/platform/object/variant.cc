@@ -437,17 +437,13 @@ UniqueVariant UniqueVariant::FromBool(bool value) {
   return variant;
 }
 
-UniqueVariant UniqueVariant::FromBstr(BSTR owned) {
-  UniqueVariant variant;
-  variant.variant_.vt = VT_BSTR;
-  variant.variant_.bstrVal = owned;
-  return variant;
-}
-
 UniqueVariant UniqueVariant::FromText(std::u16string_view text) {
   UniqueBstr copy = UniqueBstr::From(text);
   if (copy.is_null()) return UniqueVariant();
-  return FromBstr(copy.release());
+  UniqueVariant variant;
+  variant.variant_.vt = VT_BSTR;
+  variant.variant_.bstrVal = copy.release();
+  return variant;
 }
 
 UniqueVariant UniqueVariant::FromDispatch(IDispatch* dispatch) {
@@ -455,14 +451,6 @@ UniqueVariant UniqueVariant::FromDispatch(IDispatch* dispatch) {
   variant.variant_.vt = VT_DISPATCH;
   variant.variant_.pdispVal = dispatch;
   if (dispatch != nullptr) dispatch->AddRef();
-  return variant;
-}
-
-UniqueVariant UniqueVariant::FromUnknown(IUnknown* unknown) {
-  UniqueVariant variant;
-  variant.variant_.vt = VT_UNKNOWN;
-  variant.variant_.punkVal = unknown;
-  if (unknown != nullptr) unknown->AddRef();
   return variant;
 }
 

@@ -114,13 +114,10 @@ class UniqueVariant {
 
   static UniqueVariant FromI4(LONG value);
   static UniqueVariant FromBool(bool value);
-  // Takes ownership of `owned`.
-  static UniqueVariant FromBstr(BSTR owned);
   // A copy of `text`; VT_EMPTY when it cannot be allocated.
   static UniqueVariant FromText(std::u16string_view text);
-  // Each adds a reference of its own.
+  // Adds a reference of its own.
   static UniqueVariant FromDispatch(IDispatch* dispatch);
-  static UniqueVariant FromUnknown(IUnknown* unknown);
   // The value a caller passes for an optional argument it leaves out.
   static UniqueVariant Missing();
 

@@ -52,11 +52,4 @@ void ReportKeyInfo(const KeyInfoNumbers& numbers, DWORD* subKeys, DWORD* maxSubK
                    DWORD* maxClassChars, DWORD* values, DWORD* maxValueNameChars,
                    DWORD* maxValueBytes);
 
-// From a caller's C string: null stays absent.
-template <typename Char>
-std::optional<std::basic_string_view<Char>> OptionalView(const Char* text) {
-  if (text == nullptr) return std::nullopt;
-  return std::basic_string_view<Char>(text);
-}
-
 }  // namespace ctxmgr::registry
