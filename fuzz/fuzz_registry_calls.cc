@@ -96,7 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     registry::UniqueKey reopened;
     Expect(RegOpenKeyExW(base.get(), path.c_str(), 0, KEY_READ, reopened.put()) == ERROR_SUCCESS,
            "a created key opens");
-    const auto* bytes = reinterpret_cast<const BYTE*>(value.data());
+    // A set reads the unit after the counted REG_SZ text (a NUL there is taken along): what
+    // follows is readable and no NUL, so the data is stored as counted.
+    const std::string padded = value + "\x01\x01";
+    const auto* bytes = reinterpret_cast<const BYTE*>(padded.data());
     const auto count = static_cast<DWORD>(value.size());
     const LSTATUS set = RegSetValueExW(wide.get(), name.c_str(), 0, type, bytes, count);
     Expect(Known(set), "set status");

@@ -64,26 +64,30 @@ LSTATUS QueryEightBit(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD
       return ERROR_NOT_ENOUGH_MEMORY;
     }
   }
+  // A buffer of 0 bytes is still a buffer: passed on as null it would make the query a size
+  // query that succeeds, and the copy below would read a work buffer that is not there.
+  BYTE noRoom = 0;
+  BYTE* workData = data == nullptr ? nullptr : work.empty() ? &noRoom : work.data();
   DWORD valueType = REG_NONE;
-  const LSTATUS status = RegQueryValueExA(key, name.get(), reserved, &valueType,
-                                          data != nullptr ? work.data() : nullptr, dataBytes);
+  const LSTATUS status =
+      RegQueryValueExA(key, name.get(), reserved, &valueType, workData, dataBytes);
   if (type != nullptr) *type = valueType;
   if (status != ERROR_SUCCESS || data == nullptr || dataBytes == nullptr) return status;
   const DWORD eightBitBytes = *dataBytes;
   if (!IsStringType(valueType)) {
-    std::memcpy(data, work.data(), eightBitBytes);
+    if (eightBitBytes != 0) std::memcpy(data, work.data(), eightBitBytes);
     return status;
   }
   // Wide text can need twice the 8-bit bytes: the copy is bounded by the caller's buffer, and
   // text that does not fit is refused as the wide form would refuse it.
-  const std::u16string wide = text::Utf8ToUtf16(
-      std::string_view(reinterpret_cast<const char*>(work.data()), eightBitBytes));
+  const std::u16string wide =
+      text::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(workData), eightBitBytes));
   const std::size_t wideBytes = wide.size() * 2;
   if (wideBytes > callerBytes) {
     *dataBytes = static_cast<DWORD>(wideBytes);
     return ERROR_MORE_DATA;
   }
-  std::memcpy(data, wide.data(), wideBytes);
+  if (wideBytes != 0) std::memcpy(data, wide.data(), wideBytes);
   return status;
 }
 

@@ -151,6 +151,43 @@ TEST_P(RegistryAccessTest, PassesFailuresThroughAndBoundsTheCopy) {
   for (char16_t c : buffer) EXPECT_NE(c, u'j') << "nothing is written past the caller's buffer";
 }
 
+// A buffer of 0 bytes is a buffer too small, never a size query: ERROR_MORE_DATA with the size
+// the form's query needs (the 8-bit form passes back its 8-bit count), and nothing written.
+TEST_P(RegistryAccessTest, ABufferOfNoBytesIsToldTheSizeItNeeds) {
+  const bool eightBit = GetParam() == Version(4, 0);
+  registry::UniqueKey key;
+  ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, u"Software\\Z", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                         key.put(), nullptr),
+            ERROR_SUCCESS);
+  const std::u16string text = u"abc";
+  ASSERT_EQ(
+      SetRegValue(key.get(), u"Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), 8),
+      ERROR_SUCCESS);
+  const DWORD number = 7;
+  ASSERT_EQ(
+      SetRegValue(key.get(), u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+      ERROR_SUCCESS);
+  ASSERT_EQ(SetRegValue(key.get(), u"Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+  struct Case {
+    const char16_t* name;
+    LSTATUS status;
+    DWORD bytes;
+    DWORD type;
+  } cases[] = {
+      {u"Text", ERROR_MORE_DATA, eightBit ? 4u : 8u, REG_SZ},
+      {u"Number", ERROR_MORE_DATA, 4, REG_DWORD},
+      {u"Empty", ERROR_SUCCESS, 0, REG_BINARY},
+  };
+  for (const auto& c : cases) {
+    BYTE untouched[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+    DWORD bytes = 0, type = 0;
+    EXPECT_EQ(QueryRegValue(key.get(), c.name, nullptr, &type, untouched, &bytes), c.status);
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(type, c.type);
+    for (BYTE b : untouched) EXPECT_EQ(b, 0xAA);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WideAndEightBit, RegistryAccessTest,
                          ::testing::Values(Version(10, 0), Version(4, 0)));
 

@@ -156,10 +156,12 @@ HRESULT CQXKVOCtxString::ReadFromRegistry() {
                                         reinterpret_cast<BYTE*>(buffer.data()), &bytes);
   if (queried != ERROR_SUCCESS) return value_.empty() ? FailureOf(queried) : S_OK;
   // Whatever the value's type, its data is taken as text, up to its first NUL. (The byte count
-  // passed back is not used: the 8-bit form reports 8-bit bytes.) Read in the 8-bit form, the
-  // limit counts the text's 8-bit bytes.
+  // passed back is not used: the 8-bit form reports 8-bit bytes.) Text stored without its NUL can
+  // fill the whole buffer: more than the longest stored text is a failed read in either form.
+  // Read in the 8-bit form, the limit counts the text's 8-bit bytes.
   const std::u16string_view text(buffer.data());
-  if (UseAnsiRegistry() && text::Utf16ToUtf8(text).size() > kMaxStoredTextLength) {
+  if (text.size() > kMaxStoredTextLength ||
+      (UseAnsiRegistry() && text::Utf16ToUtf8(text).size() > kMaxStoredTextLength)) {
     return value_.empty() ? E_FAIL : S_OK;
   }
   ApplyStoredText(text);

@@ -213,6 +213,34 @@ TEST_P(StoredTextFormTest, WhatIsWrittenReadsBack) {
   }
 }
 
+// Text stored without its terminator fills the read buffer exactly (256 units, 512 bytes): one
+// character over the longest stored text, so a failed read in both forms; 255 units without a
+// terminator are still read.
+TEST_P(StoredTextFormTest, TextWithoutTerminatorOverTheLimitIsAFailedRead) {
+  struct Case {
+    std::size_t units;
+    HRESULT hr;
+  } cases[] = {{256, E_FAIL}, {255, S_OK}};
+  for (const auto& c : cases) {
+    registry::UniqueKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"P", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              key.put(), nullptr),
+              ERROR_SUCCESS);
+    // One more unit than is counted, so that no NUL follows the counted text.
+    const std::u16string text(c.units + 1, u'z');
+    const auto bytes = static_cast<DWORD>(c.units * sizeof(char16_t));
+    ASSERT_EQ(RegSetValueExW(key.get(), u"N", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                             bytes),
+              ERROR_SUCCESS);
+    DWORD stored = 0;
+    ASSERT_EQ(RegQueryValueExW(key.get(), u"N", nullptr, nullptr, nullptr, &stored), ERROR_SUCCESS);
+    ASSERT_EQ(stored, bytes) << "stored without a terminator";
+    std::u16string value;
+    EXPECT_EQ(ReadValue(StringAt(kHkcu, u"P", u"N").Get(), &value), c.hr) << c.units;
+    EXPECT_EQ(value, c.hr == S_OK ? std::u16string(c.units, u'z') : u"") << c.units;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRegistryForms, StoredTextFormTest, ::testing::Bool(),
                          [](const auto& form) { return form.param ? "EightBit" : "Wide"; });
 

@@ -24,8 +24,19 @@ constexpr DWORD kDataChars = 259 + 1;
 struct EnumeratedValue {
   LSTATUS status = ERROR_NO_MORE_ITEMS;
   DWORD type = REG_NONE;
+  bool named = true;  // false: the name did not fit its buffer
   std::u16string name;
 };
+
+// After ERROR_MORE_DATA the name buffer may be as it was: a name too long leaves it so, and the
+// 8-bit form leaves it so when only the data is too long. Asking for the name alone tells which.
+template <typename Char, std::size_t kChars, typename EnumValue>
+bool NameAlone(EnumValue enumValue, HKEY key, DWORD index, std::array<Char, kChars>& name,
+               DWORD& nameChars) {
+  nameChars = kChars;
+  return enumValue(key, index, name.data(), &nameChars, nullptr, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
+}
 
 EnumeratedValue EnumerateValue(HKEY key, DWORD index) {
   EnumeratedValue value;
@@ -36,6 +47,9 @@ EnumeratedValue EnumerateValue(HKEY key, DWORD index) {
     DWORD dataBytes = data.size();
     value.status = RegEnumValueA(key, index, name.data(), &nameChars, nullptr, &value.type,
                                  data.data(), &dataBytes);
+    if (value.status == ERROR_MORE_DATA) {
+      value.named = NameAlone(&RegEnumValueA, key, index, name, nameChars);
+    }
     value.name =
         text::Utf8ToUtf16(std::string_view(name.data(), std::min(nameChars, kAnsiNameChars)));
   } else {
@@ -45,6 +59,9 @@ EnumeratedValue EnumerateValue(HKEY key, DWORD index) {
     DWORD dataBytes = sizeof(data);
     value.status = RegEnumValueW(key, index, name.data(), &nameChars, nullptr, &value.type,
                                  reinterpret_cast<BYTE*>(data.data()), &dataBytes);
+    if (value.status == ERROR_MORE_DATA) {
+      value.named = NameAlone(&RegEnumValueW, key, index, name, nameChars);
+    }
     value.name.assign(name.data(), std::min(nameChars, kWideNameChars));
   }
   value.name.resize(std::min(value.name.size(), value.name.find(u'\0')));
@@ -56,7 +73,7 @@ EnumeratedValue EnumerateValue(HKEY key, DWORD index) {
 // Every REG_SZ value is added or refreshed with ID 0 and no value, so that the string loads its
 // ID, flags and value from there. A value whose data did not fit the buffer is still added; the
 // enumeration goes on past it, so that one long value never hides the strings after it. A value
-// whose name did not fit is skipped (its type is not reported).
+// whose name did not fit is skipped: there is no name to add it by.
 HRESULT CQXKVOCtxStrings::AddFromRegistry(LONG hRegRoot, BSTR bstrRegPath, LONG /*bOverwrite*/) {
   return object::GuardMemory([&] { return AddEachRegistryString(hRegRoot, bstrRegPath); });
 }
@@ -74,7 +91,7 @@ HRESULT CQXKVOCtxStrings::AddEachRegistryString(LONG hRegRoot, BSTR bstrRegPath)
   for (DWORD index = 0;; ++index) {
     const EnumeratedValue value = EnumerateValue(key.get(), index);
     if (value.status != ERROR_SUCCESS && value.status != ERROR_MORE_DATA) break;
-    if (value.type != REG_SZ) continue;
+    if (value.type != REG_SZ || !value.named) continue;
     const object::UniqueBstr name = object::UniqueBstr::From(value.name);
     Add(name.get(), 0, 1, hRegRoot, keyPath.get(), name.get(), nullptr, TRUE, nullptr);
   }

@@ -186,16 +186,19 @@ TEST_F(CtxStringsTest, AddFromRegistryInTheEightBitFormsCountsNamesInBytes) {
   SetText(kHklm, u"Ctx\\Strings", u"Caf\u00e9", u"1,0,\u00e9t\u00e9");
   SetText(kHklm, u"Ctx\\Strings", std::u16string(79, u'n'), u"fits");
   SetText(kHklm, u"Ctx\\Strings", std::u16string(40, u'\u00e9'), u"80 bytes");  // skipped
+  // Data that does not fit: the 8-bit form leaves the name buffer alone, the value is still added.
+  SetText(kHklm, u"Ctx\\Strings", u"Long", std::u16string(300, u'l'));
   SetText(kHklm, u"Ctx\\Strings", u"Last", u"last");
   foundation::SetPlatformVersionSource(EightBitPlatform);
   ComPtr<DIQXKVOCtxStrings> c = NewCollection();
   EXPECT_EQ(c->AddFromRegistry(kHklm, Bstr(u"Ctx").get(), TRUE), S_OK);
   foundation::SetPlatformVersionSource(nullptr);
-  ASSERT_EQ(CountOf(c.Get()), 3);
+  ASSERT_EQ(CountOf(c.Get()), 4);
   EXPECT_EQ(NameOf(ItemOf(c.Get(), 1).Get()), u"Caf\u00e9");
   EXPECT_EQ(ValueOf(ItemOf(c.Get(), 1).Get()), u"\u00e9t\u00e9");
   EXPECT_EQ(NameOf(ItemOf(c.Get(), 2).Get()), std::u16string(79, u'n'));
-  EXPECT_EQ(ValueOf(ItemOf(c.Get(), 3).Get()), u"last");
+  EXPECT_EQ(NameOf(ItemOf(c.Get(), 3).Get()), u"Long");
+  EXPECT_EQ(ValueOf(ItemOf(c.Get(), 4).Get()), u"last");
 }
 
 TEST_F(CtxStringsTest, AddFromRegistryCreatesAMissingStringsKeyAndRefreshesKnownNames) {

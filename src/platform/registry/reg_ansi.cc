@@ -9,9 +9,9 @@ LSTATUS RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* 
   return registry::OpenKeyIn<registry::Utf8Form>(key, subKey, access, result);
 }
 
-LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char* keyClass, DWORD, REGSAM access,
-                        const void*, HKEY* result, DWORD* disposition) {
-  return registry::CreateKeyIn<registry::Utf8Form>(key, subKey, keyClass, access, result,
+LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char* keyClass, DWORD options,
+                        REGSAM access, const void*, HKEY* result, DWORD* disposition) {
+  return registry::CreateKeyIn<registry::Utf8Form>(key, subKey, keyClass, options, access, result,
                                                    disposition);
 }
 

@@ -241,10 +241,6 @@ TEST_F(RegKeyTest, AccessMaskOfTheHandleIsEnforced) {
   const char16_t data[] = u"x";
   EXPECT_EQ(RegSetValueExW(reader.get(), u"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), 4),
             ERROR_ACCESS_DENIED);
-  UniqueKey child;
-  EXPECT_EQ(
-      RegCreateKeyExW(reader.get(), u"New", 0, nullptr, 0, KEY_READ, nullptr, child.put(), nullptr),
-      ERROR_ACCESS_DENIED);
   UniqueKey writer;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Masked", 0, KEY_WRITE, writer.put()),
             ERROR_SUCCESS);

@@ -115,14 +115,19 @@ TEST_F(RegValueTest, EnumValueShortBuffersReportNeededSizes) {
   DWORD chars = 5;
   BYTE data[16];
   DWORD bytes = sizeof data;
-  EXPECT_EQ(RegEnumValueW(key.get(), 0, name, &chars, nullptr, nullptr, data, &bytes),
+  DWORD type = 0;
+  EXPECT_EQ(RegEnumValueW(key.get(), 0, name, &chars, nullptr, &type, data, &bytes),
             ERROR_MORE_DATA);
-  EXPECT_EQ(chars, 6u);
+  EXPECT_EQ(chars, 5u);  // left as passed; the type and data size are still reported
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(bytes, 8u);
+  chars = 6;  // the name fits now, the data does not
   bytes = 7;
   EXPECT_EQ(RegEnumValueW(key.get(), 0, name, &chars, nullptr, nullptr, data, &bytes),
             ERROR_MORE_DATA);
   EXPECT_EQ(bytes, 8u);
-  EXPECT_EQ(chars, 5u);  // the name was written; in/out sizes are reset by the caller
+  EXPECT_EQ(chars, 5u);
+  EXPECT_EQ(std::u16string(name), u"Name5");  // the wide form writes the name that fits
   chars = 6;
   EXPECT_EQ(RegEnumValueW(key.get(), 0, name, &chars, nullptr, nullptr, data, &bytes),
             ERROR_SUCCESS);
@@ -131,9 +136,11 @@ TEST_F(RegValueTest, EnumValueShortBuffersReportNeededSizes) {
             ERROR_INVALID_PARAMETER);
 }
 
+// Without a NUL right after the counted text (where it would be taken along), data is kept as
+// counted.
 TEST_F(RegValueTest, StringStoredWithoutItsNulIsKeptExactly) {
   UniqueKey key = Create(u"Software\\NoNul");
-  const char16_t text[] = u"abc";
+  const char16_t text[] = u"abcd";
   ASSERT_EQ(RegSetValueExW(key.get(), u"v", 0, REG_SZ, Bytes(text), 6), ERROR_SUCCESS);
   char16_t buffer[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', u'x'};
   DWORD bytes = sizeof buffer;
@@ -153,7 +160,7 @@ TEST_F(RegValueTest, ValueNameLimitAndBadArguments) {
             ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueExW(key.get(), tooLong.c_str(), 0, REG_DWORD, Bytes(&one), 4),
             ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegSetValueExW(key.get(), u"v", 0, REG_DWORD, nullptr, 4), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueExW(key.get(), u"v", 0, REG_DWORD, nullptr, 4), ERROR_NOACCESS);
   // A backslash is an ordinary character in a value name.
   EXPECT_EQ(RegSetValueExW(key.get(), u"a\\b", 0, REG_DWORD, Bytes(&one), 4), ERROR_SUCCESS);
   DWORD values = 0, maxName = 0;

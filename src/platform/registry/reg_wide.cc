@@ -10,9 +10,9 @@ LSTATUS RegOpenKeyExW(HKEY key, const char16_t* subKey, DWORD, REGSAM access, HK
   return registry::OpenKeyIn<registry::WideForm>(key, subKey, access, result);
 }
 
-LSTATUS RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD, char16_t* keyClass, DWORD,
+LSTATUS RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD, char16_t* keyClass, DWORD options,
                         REGSAM access, const void*, HKEY* result, DWORD* disposition) {
-  return registry::CreateKeyIn<registry::WideForm>(key, subKey, keyClass, access, result,
+  return registry::CreateKeyIn<registry::WideForm>(key, subKey, keyClass, options, access, result,
                                                    disposition);
 }
 

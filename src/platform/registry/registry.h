@@ -39,11 +39,14 @@ inline constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
 inline constexpr LSTATUS ERROR_INVALID_HANDLE = 6;
 inline constexpr LSTATUS ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr LSTATUS ERROR_NOT_SUPPORTED = 50;
 inline constexpr LSTATUS ERROR_INVALID_PARAMETER = 87;
+inline constexpr LSTATUS ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr LSTATUS ERROR_BAD_PATHNAME = 161;
 inline constexpr LSTATUS ERROR_BUSY = 170;
 inline constexpr LSTATUS ERROR_MORE_DATA = 234;
 inline constexpr LSTATUS ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LSTATUS ERROR_NOACCESS = 998;
 inline constexpr LSTATUS ERROR_BADDB = 1009;
 inline constexpr LSTATUS ERROR_REGISTRY_IO_FAILED = 1016;
 inline constexpr LSTATUS ERROR_KEY_DELETED = 1018;
@@ -68,10 +71,17 @@ inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+// Asks for a key that vanishes at restart. The store keeps no such keys: create refuses to make
+// one with ERROR_NOT_SUPPORTED (docs/registry.md).
+inline constexpr DWORD REG_OPTION_VOLATILE = 1;
 
 // Longest key name (one path component) and value name, in UTF-16 units.
 inline constexpr std::uint32_t kMaxKeyNameChars = 255;
 inline constexpr std::uint32_t kMaxValueNameChars = 16383;
+// Deepest key, in names below a hive's top key: create refuses to go further, and a walk of the
+// tree (export, recursive query, import) refuses a branch that does, so that every key path the
+// walks write has a bounded length.
+inline constexpr std::uint32_t kMaxKeyDepth = 512;
 
 LSTATUS RegOpenKeyExW(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, HKEY* result);
 LSTATUS RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD reserved, char16_t* keyClass,

@@ -39,9 +39,11 @@ LSTATUS OpenKey(HKEY key, OptionalName subKey, REGSAM access, HKEY* result) {
 }
 
 // An existing key is opened without a write transaction, so a reader of a store it may not
-// write still gets "create if missing" on keys that are there.
-LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, REGSAM access, HKEY* result,
-                  DWORD* disposition) {
+// write still gets "create if missing" on keys that are there. Creating does not depend on the
+// parent handle's rights, as on the platform: the system opens keys for reading and creates
+// missing subkeys below them.
+LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, DWORD options,
+                  REGSAM access, HKEY* result, DWORD* disposition) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   return RunGuarded([&] {
@@ -55,9 +57,13 @@ LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, REGSAM a
     }
     DWORD outcome = REG_OPENED_EXISTING_KEY;
     if (!existing) {
-      if ((parent.key.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+      // A key that vanishes at restart is not kept: the store outlives the boot.
+      if ((options & REG_OPTION_VOLATILE) != 0) return ERROR_NOT_SUPPORTED;
       Transaction write(database, Transaction::Kind::kWrite);
       if (!KeyExists(database, parent.id)) return ERROR_KEY_DELETED;
+      if (DepthOf(database, parent.id, kMaxKeyDepth) + names.size() > kMaxKeyDepth) {
+        return ERROR_INVALID_PARAMETER;
+      }
       const CreatedPath created = CreatePath(database, parent.id, names, keyClass);
       if (created.created) outcome = REG_CREATED_NEW_KEY;
       write.Commit();
@@ -126,9 +132,10 @@ LSTATUS ReadSubkeyAt(HKEY key, DWORD index, SubkeyEntry& entry) {
   });
 }
 
+// Key info needs no right on the handle, as on the platform.
 LSTATUS ReadKeySummary(HKEY key, KeySummary& summary) {
   return RunGuarded([&] {
-    KeyAccess access = AccessKey(key, KEY_QUERY_VALUE, false);
+    KeyAccess access = AccessKey(key, 0, false);
     Database& database = *access.key.database;
     Transaction snapshot(database, Transaction::Kind::kRead);
     KeyRow row = ReadKeyRow(database, access.id);

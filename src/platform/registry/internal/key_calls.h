@@ -15,8 +15,8 @@ namespace ctxmgr::registry {
 using OptionalName = std::optional<std::u16string_view>;
 
 LSTATUS OpenKey(HKEY key, OptionalName subKey, REGSAM access, HKEY* result);
-LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, REGSAM access, HKEY* result,
-                  DWORD* disposition);
+LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, DWORD options,
+                  REGSAM access, HKEY* result, DWORD* disposition);
 LSTATUS CloseKey(HKEY key);
 LSTATUS DeleteKey(HKEY key, OptionalName subKey);
 LSTATUS DeleteTree(HKEY key, OptionalName subKey);

@@ -11,7 +11,10 @@ LSTATUS SplitKeyPath(std::u16string_view path, std::vector<std::u16string_view>&
   names.clear();
   if (path.empty()) return ERROR_SUCCESS;
   if (path.front() == u'\\') return ERROR_BAD_PATHNAME;
-  if (path.back() == u'\\') path.remove_suffix(1);
+  // The platform takes "Software\\" as "Software\" (and that as "Software"); a third is refused.
+  for (int trailing = 0; trailing < 2 && !path.empty() && path.back() == u'\\'; ++trailing) {
+    path.remove_suffix(1);
+  }
   // One allocation for the list of a usual path instead of one per doubling.
   names.reserve(kUsualPathNames);
   std::size_t start = 0;

@@ -155,6 +155,15 @@ std::int64_t ParentOf(Database& database, std::int64_t id) {
   return find.Int(0);
 }
 
+std::uint32_t DepthOf(Database& database, std::int64_t id, std::uint32_t limit) {
+  std::uint32_t depth = 0;
+  for (std::int64_t at = ParentOf(database, id); at != 0 && depth <= limit;
+       at = ParentOf(database, at)) {
+    ++depth;
+  }
+  return depth;
+}
+
 KeyRow ReadKeyRow(Database& database, std::int64_t id) {
   Statement find = database.Prepare("SELECT id, name, class, last_write FROM keys WHERE id = ?1");
   if (!find.Bind(1, id).Step()) Fail(ERROR_KEY_DELETED);

@@ -54,6 +54,9 @@ CreatedPath CreatePath(Database& database, std::int64_t from,
 bool KeyExists(Database& database, std::int64_t id);
 bool HasSubkeys(Database& database, std::int64_t id);
 std::int64_t ParentOf(Database& database, std::int64_t id);
+// How many names below its hive's top key `id` lies (the top key: 0), counted up to `limit`
+// at most: a deeper key, or one whose parent links loop in a damaged store, gives limit + 1.
+std::uint32_t DepthOf(Database& database, std::int64_t id, std::uint32_t limit);
 KeyRow ReadKeyRow(Database& database, std::int64_t id);
 std::optional<KeyRow> SubkeyAt(Database& database, std::int64_t parent, std::uint32_t index);
 std::vector<KeyRow> Subkeys(Database& database, std::int64_t parent);

@@ -101,7 +101,9 @@ TEST(KeyPath, SplitsAndRefusesMalformedPaths) {
       {u"\\Software", ERROR_BAD_PATHNAME, 0},
       {u"\\", ERROR_BAD_PATHNAME, 0},
       {u"a\\\\b", ERROR_BAD_PATHNAME, 0},
-      {u"a\\\\", ERROR_BAD_PATHNAME, 0},
+      {u"a\\\\", ERROR_SUCCESS, 1},  // two trailing backslashes are taken as one
+      {u"a\\b\\\\", ERROR_SUCCESS, 2},
+      {u"a\\\\\\", ERROR_BAD_PATHNAME, 0},  // a third is not
       {std::u16string(255, u'x'), ERROR_SUCCESS, 1},
       {u"a\\" + std::u16string(256, u'x'), ERROR_INVALID_PARAMETER, 0},
   };

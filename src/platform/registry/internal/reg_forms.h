@@ -3,6 +3,8 @@
 // results are handed out in the caller's form.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,34 @@ LSTATUS CopyClassOut(const std::optional<std::u16string>& keyClass, typename For
   return CopyOptionalName(std::basic_string_view<typename Form::Char>(text), buffer, chars);
 }
 
+// The class as key info hands it, where the platform's forms differ from enumeration and from each
+// other: a buffer of size 0 is left alone and the call succeeds; a buffer too small gets, in the
+// wide form, ERROR_INSUFFICIENT_BUFFER with the class's length and nothing written, and in the
+// 8-bit form ERROR_MORE_DATA with as many whole characters as fit, NUL-terminated, and the
+// class's length.
+template <typename Form>
+LSTATUS CopyInfoClass(const std::optional<std::u16string>& keyClass, typename Form::Char* buffer,
+                      DWORD* chars) {
+  const auto text = Form::Out(keyClass.value_or(u""));
+  const std::basic_string_view<typename Form::Char> view(text);
+  if (buffer == nullptr || chars == nullptr || *chars > view.size()) {
+    return CopyOptionalName(view, buffer, chars);
+  }
+  if (*chars == 0) return ERROR_SUCCESS;
+  const auto length = static_cast<DWORD>(view.size());
+  if constexpr (!Form::kUtf8) {
+    *chars = length;
+    return ERROR_INSUFFICIENT_BUFFER;
+  } else {
+    std::size_t cut = *chars - 1;
+    while (cut > 0 && (static_cast<unsigned char>(view[cut]) & 0xC0) == 0x80) --cut;
+    std::copy(view.begin(), view.begin() + static_cast<std::ptrdiff_t>(cut), buffer);
+    buffer[cut] = '\0';
+    *chars = length;
+    return ERROR_MORE_DATA;
+  }
+}
+
 template <typename Form>
 LSTATUS OpenKeyIn(HKEY key, const typename Form::Char* subKey, REGSAM access, HKEY* result) {
   return OpenKey(key, View(Form::In(subKey)), access, result);
@@ -40,11 +70,11 @@ LSTATUS OpenKeyIn(HKEY key, const typename Form::Char* subKey, REGSAM access, HK
 
 template <typename Form>
 LSTATUS CreateKeyIn(HKEY key, const typename Form::Char* subKey,
-                    const typename Form::Char* keyClass, REGSAM access, HKEY* result,
+                    const typename Form::Char* keyClass, DWORD options, REGSAM access, HKEY* result,
                     DWORD* disposition) {
   const auto path = Form::In(subKey);
   const auto ownClass = Form::In(keyClass);
-  return CreateKey(key, View(path), View(ownClass), access, result, disposition);
+  return CreateKey(key, View(path), View(ownClass), options, access, result, disposition);
 }
 
 template <typename Form>
@@ -55,15 +85,33 @@ LSTATUS QueryValueIn(HKEY key, const typename Form::Char* valueName, DWORD* rese
   }
   ValueRow value;
   const LSTATUS status = ReadValue(key, ValueNameIn<Form>(valueName), value);
-  if (status != ERROR_SUCCESS) return status;
+  if (status != ERROR_SUCCESS) {
+    // The 8-bit size query of a missing value answers a size of 0 as well.
+    if (Form::kUtf8 && status == ERROR_FILE_NOT_FOUND && data == nullptr && dataBytes != nullptr) {
+      *dataBytes = 0;
+    }
+    return status;
+  }
   if (type != nullptr) *type = value.type;
-  return CopyData(Form::DataOut(value), data, dataBytes);
+  const DWORD room = dataBytes != nullptr ? *dataBytes : 0;
+  const auto& bytes = Form::DataOut(value);
+  const LSTATUS copied = CopyData(bytes, data, dataBytes);
+  // The 8-bit query ends text stored without its NUL with one when the buffer has room for it;
+  // the size passed back stays the data's own.
+  if (Form::kUtf8 && copied == ERROR_SUCCESS && data != nullptr && IsStringType(value.type) &&
+      room > bytes.size() && (bytes.empty() || bytes.back() != '\0')) {
+    data[bytes.size()] = 0;
+  }
+  return copied;
 }
 
 template <typename Form>
 LSTATUS SetValueIn(HKEY key, const typename Form::Char* valueName, DWORD type, const BYTE* data,
                    DWORD dataBytes) {
-  if (data == nullptr && dataBytes != 0) return ERROR_INVALID_PARAMETER;
+  if (data == nullptr && dataBytes != 0) return ERROR_NOACCESS;
+  // As on the platform, REG_SZ text counted without the NUL that follows it is stored with it:
+  // the unit after the count is read, so it must be readable when the text does not end in NUL.
+  if (data != nullptr && type == REG_SZ) dataBytes = Form::WithFollowingNul(data, dataBytes);
   const std::string_view bytes(reinterpret_cast<const char*>(data),
                                data == nullptr ? 0 : dataBytes);
   return WriteValue(key, ValueNameIn<Form>(valueName), type, Form::DataIn(type, bytes));
@@ -80,11 +128,21 @@ LSTATUS EnumValueIn(HKEY key, DWORD index, typename Form::Char* valueName, DWORD
   const LSTATUS status = ReadValueAt(key, index, value);
   if (status != ERROR_SUCCESS) return status;
   const auto name = Form::Out(value.name);
-  const LSTATUS named =
-      CopyName(std::basic_string_view<typename Form::Char>(name), valueName, valueNameChars);
-  if (named != ERROR_SUCCESS) return named;
+  const auto& bytes = Form::DataOut(value);
+  const auto needed = static_cast<DWORD>(bytes.size());
+  // As on the platform: a name that does not fit leaves the name count as it was passed and
+  // still reports the type and the data size; so does, in the 8-bit form, data that does not
+  // fit, and the name buffer is then left as it was.
+  const bool nameFits = *valueNameChars > name.size();
+  const bool dataFits = data == nullptr || *dataBytes >= needed;
+  if (!nameFits || (Form::kUtf8 && !dataFits)) {
+    if (type != nullptr) *type = value.type;
+    if (dataBytes != nullptr) *dataBytes = needed;
+    return ERROR_MORE_DATA;
+  }
+  CopyName(std::basic_string_view<typename Form::Char>(name), valueName, valueNameChars);
   if (type != nullptr) *type = value.type;
-  return CopyData(Form::DataOut(value), data, dataBytes);
+  return CopyData(bytes, data, dataBytes);
 }
 
 template <typename Form>
@@ -134,14 +192,14 @@ LSTATUS QueryInfoKeyIn(HKEY key, typename Form::Char* keyClass, DWORD* keyClassC
   KeySummary summary;
   const LSTATUS status = ReadKeySummary(key, summary);
   if (status != ERROR_SUCCESS) return status;
-  const LSTATUS classed = CopyClassOut<Form>(summary.keyClass, keyClass, keyClassChars);
-  if (classed != ERROR_SUCCESS) return classed;
+  // The numbers are reported whether the class fitted or not.
+  const LSTATUS classed = CopyInfoClass<Form>(summary.keyClass, keyClass, keyClassChars);
   ReportKeyInfo(CountKeyInfo(summary, Form::kUtf8), subKeys, maxSubKeyChars, maxClassChars, values,
                 maxValueNameChars, maxValueBytes);
   // There are no security descriptors: file permissions are the access control.
   if (securityDescriptorBytes != nullptr) *securityDescriptorBytes = 0;
   CopyFileTime(summary.lastWrite, lastWriteTime);
-  return ERROR_SUCCESS;
+  return classed;
 }
 
 }  // namespace ctxmgr::registry

@@ -3,6 +3,7 @@
 // names and string data between UTF-8 and the stored UTF-16 and measures them in UTF-8 bytes.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ struct WideForm {
   static const std::u16string& Out(const std::u16string& name) { return name; }
   static std::string DataIn(DWORD, std::string_view bytes) { return std::string(bytes); }
   static const std::string& DataOut(const ValueRow& value) { return value.data; }
+  // REG_SZ text whose count leaves out the NUL unit right after it is taken with that NUL.
+  static DWORD WithFollowingNul(const BYTE* data, DWORD bytes) {
+    if (bytes == 0 || bytes % sizeof(char16_t) != 0) return bytes;
+    char16_t last = 0, next = 0;
+    std::memcpy(&last, data + bytes - sizeof last, sizeof last);
+    std::memcpy(&next, data + bytes, sizeof next);
+    return last != u'\0' && next == u'\0' ? bytes + sizeof next : bytes;
+  }
 };
 
 struct Utf8Form {
@@ -40,6 +49,10 @@ struct Utf8Form {
     return IsStringType(type) ? StringDataFromUtf8(bytes) : std::string(bytes);
   }
   static std::string DataOut(const ValueRow& value) { return DataForUtf8Caller(value); }
+  static DWORD WithFollowingNul(const BYTE* data, DWORD bytes) {
+    if (bytes == 0) return bytes;
+    return data[bytes - 1] != 0 && data[bytes] == 0 ? bytes + 1 : bytes;
+  }
 };
 
 }  // namespace ctxmgr::registry
