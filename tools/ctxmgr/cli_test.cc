@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files/whole_file.h"
+#include "platform/registry/deep_branch_for_test.h"
 
 namespace {
 
@@ -209,6 +210,53 @@ TEST_F(CliTest, AMalformedFileChangesNothing) {
       run.out.starts_with("error: 0x80070057 E_INVALIDARG: FILE " + Path("bad.reg") + " line 6: "))
       << run.out;
   EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"}).out, before.out);
+}
+
+// A key's values, then its direct subkeys' paths; with --recursive the same for each key below.
+TEST_F(CliTest, RecursiveQueryListsEachKeysValuesAndDirectSubkeys) {
+  for (const char* key :
+       {"HKLM\\Software\\T\\A\\A1", "HKLM\\Software\\T\\A\\A2", "HKLM\\Software\\T\\B"}) {
+    ASSERT_EQ(Ctxmgr({"reg", "add", key}).status, 0);
+  }
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\T\\A", "--value", "v", "--data", "1"}).status,
+            0);
+  const CliRun run = Ctxmgr({"reg", "query", "HKLM\\Software\\T", "--recursive"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "HKEY_LOCAL_MACHINE\\Software\\T\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\B\n"
+            "\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\n"
+            "    v    REG_SZ    1\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A1\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A2\n"
+            "\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A1\n"
+            "\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A2\n"
+            "\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\B\n");
+}
+
+// A branch of 100,000 levels written straight into the store file: export and recursive query
+// refuse it with a message, delete removes it; none of them crashes or stalls.
+TEST_F(CliTest, ABranchAHundredThousandLevelsDeep) {
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\Deep"}).status, 0);
+  const std::string database = Path("store/machine.db");
+  const std::int64_t before = ctxmgr::registry::CountKeys(database);
+  ctxmgr::registry::AddDeepBranch(database, {u"Software", u"Deep"}, u"k", 100000);
+  const std::string refused =
+      "error: 0x80070057 E_INVALIDARG: cannot open HKLM\\Software\\Deep: it holds keys more than "
+      "512 levels deep\n";
+  EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software\\Deep", "--recursive"}).out, refused);
+  const CliRun exported = Ctxmgr({"reg", "export", "HKLM\\Software\\Deep", Path("deep.reg")});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.out, refused);
+  EXPECT_FALSE(std::filesystem::exists(Path("deep.reg")));
+  EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software\\Deep"}).status, 0);  // one key at a time
+  EXPECT_EQ(Ctxmgr({"reg", "delete", "HKLM\\Software\\Deep"}).status, 0);
+  EXPECT_EQ(ctxmgr::registry::CountKeys(database), before - 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "platform/files/whole_file.h"
@@ -55,6 +56,30 @@ std::size_t Depth(const RegFileKey& key) {
   return key.subKey.empty() ? 0 : std::count(key.subKey.begin(), key.subKey.end(), u'\\') + 1;
 }
 
+// Each key's direct subkeys, by index, in one pass over a branch listed each key before its
+// subkeys: a key's parent is the nearest key before it one level up, kept on a stack of the
+// current key's ancestors.
+std::vector<std::vector<std::size_t>> SubkeysOf(const RegFile& branch) {
+  std::vector<std::vector<std::size_t>> subkeys(branch.keys.size());
+  std::vector<std::size_t> ancestors;
+  const std::size_t topDepth = branch.keys.empty() ? 0 : Depth(branch.keys.front());
+  for (std::size_t k = 0; k < branch.keys.size(); ++k) {
+    const std::size_t below = Depth(branch.keys[k]) - topDepth;
+    while (ancestors.size() > below) ancestors.pop_back();
+    if (!ancestors.empty()) subkeys[ancestors.back()].push_back(k);
+    ancestors.push_back(k);
+  }
+  return subkeys;
+}
+
+// A branch read refuses a branch deeper than keys can be made with ERROR_INVALID_PARAMETER (the
+// path itself was checked before).
+Outcome BranchUnread(LSTATUS status, const std::string& key) {
+  std::string what = "cannot open " + key;
+  if (status == ERROR_INVALID_PARAMETER) what += ": it holds keys more than 512 levels deep";
+  return FromStatus(status, std::move(what));
+}
+
 Outcome QueryOneValue(const registry::RootedPath& path, const Arguments& args) {
   RegFileValue value;
   if (Outcome bad = ValueName(args, &value.name); FAILED(bad.result)) return bad;
@@ -85,22 +110,22 @@ Outcome Query(const Arguments& args) {
   registry::RootedPath path;
   if (Outcome bad = KeyArgument(args.positional[0], &path); FAILED(bad.result)) return bad;
   if (args.Has("value")) return QueryOneValue(path, args);
-  RegFile branch;
-  if (const auto status = registry::ReadRegFileBranch(path.rootValue, path.subKey, &branch);
-      status != ERROR_SUCCESS) {
-    return FromStatus(status, "cannot open " + args.positional[0]);
-  }
   const bool recursive = args.Has("recursive");
+  RegFile branch;
+  if (const auto status = registry::ReadRegFileBranch(path.rootValue, path.subKey, &branch,
+                                                      recursive ? registry::kWholeBranch : 1);
+      status != ERROR_SUCCESS) {
+    return BranchUnread(status, args.positional[0]);
+  }
+  const auto subkeys = SubkeysOf(branch);
   for (std::size_t k = 0; k < branch.keys.size(); ++k) {
     if (!recursive && k > 0) break;
     const RegFileKey& key = branch.keys[k];
     if (k > 0) std::printf("\n");
     std::printf("%s\n", Narrow(key.Path()).c_str());
     for (const auto& value : key.values) PrintValue(value);
-    for (std::size_t s = k + 1; s < branch.keys.size() && Depth(branch.keys[s]) > Depth(key); ++s) {
-      if (Depth(branch.keys[s]) == Depth(key) + 1) {
-        std::printf("%s\n", Narrow(branch.keys[s].Path()).c_str());
-      }
+    for (const std::size_t s : subkeys[k]) {
+      std::printf("%s\n", Narrow(branch.keys[s].Path()).c_str());
     }
   }
   return {};
@@ -149,7 +174,7 @@ Outcome Export(const Arguments& args) {
   RegFile branch;
   if (const auto status = registry::ReadRegFileBranch(path.rootValue, path.subKey, &branch);
       status != ERROR_SUCCESS) {
-    return FromStatus(status, "cannot open " + args.positional[0]);
+    return BranchUnread(status, args.positional[0]);
   }
   std::string bytes, problem;
   const auto encoding =

@@ -39,7 +39,12 @@ std::optional<RootedPath> ParseRootedPath(std::u16string_view path, std::string*
     return std::nullopt;
   }
   std::size_t start = 0;
+  std::size_t names = 0;
   while (!rest.empty() && start <= rest.size()) {
+    if (++names > kMaxKeyDepth) {
+      *problem = "the key path is more than 512 keys deep";
+      return std::nullopt;
+    }
     const auto end = std::min(rest.find(u'\\', start), rest.size());
     if (end == start) {
       *problem = "the key path has an empty key name (a doubled or trailing backslash)";

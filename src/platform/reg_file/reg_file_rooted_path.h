@@ -1,8 +1,8 @@
 // Key paths that begin with a root name, as .reg files and the command line write them:
 // "HKEY_LOCAL_MACHINE\Software\Mfg" or "HKLM\Software\Mfg". The root may be written long or
 // short, in any case; the rest must be key names joined by single backslashes. One trailing
-// backslash is dropped; an empty name (a doubled or leading backslash) or a name longer than the
-// platform allows is refused.
+// backslash is dropped; an empty name (a doubled or leading backslash), a name longer than the
+// platform allows and a path of more than kMaxKeyDepth names are refused.
 #pragma once
 
 #include <cstdint>

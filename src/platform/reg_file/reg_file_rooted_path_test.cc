@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/registry/registry.h"
+
 namespace ctxmgr::registry {
 namespace {
 
@@ -45,6 +47,15 @@ TEST(ParseRootedPath, RefusesUnknownRootsAndEmptyOrLongNames) {
   std::string problem;
   EXPECT_FALSE(ParseRootedPath(u"HKLM\\" + longName, &problem).has_value());
   EXPECT_TRUE(ParseRootedPath(u"HKLM\\" + longest, &problem).has_value());
+}
+
+TEST(ParseRootedPath, RefusesAPathDeeperThanTheStoreGoes) {
+  std::u16string path = u"HKLM";
+  for (std::uint32_t depth = 0; depth < kMaxKeyDepth; ++depth) path += u"\\k";
+  std::string problem;
+  EXPECT_TRUE(ParseRootedPath(path, &problem).has_value()) << problem;
+  EXPECT_FALSE(ParseRootedPath(path + u"\\k", &problem).has_value());
+  EXPECT_EQ(problem, "the key path is more than 512 keys deep");
 }
 
 }  // namespace

@@ -12,24 +12,63 @@
 namespace ctxmgr::registry {
 namespace {
 
-void ReadBranch(Database& database, std::int64_t id, const std::u16string& root,
-                const std::u16string& subKey, RegFile* file) {
-  RegFileKey key{root, subKey, false, {}};
-  for (auto& row : ValuesOf(database, id)) {
-    const auto* bytes = reinterpret_cast<const BYTE*>(row.data.data());
-    key.values.push_back(
-        {std::move(row.name), false, row.type, std::vector<BYTE>(bytes, bytes + row.data.size())});
+struct PendingKey {
+  std::int64_t id;
+  std::u16string subKey;
+  std::uint32_t depth;  // names below the hive's top key
+};
+
+// Each key before its subkeys, in the store's order, from a stack of keys still to read instead
+// of recursion: a store file can hold a branch deeper than any thread's stack. A key below the
+// depth limit refuses the branch (ERROR_INVALID_PARAMETER, as create refuses such a key), so that
+// every path written has a bounded length and the walk stays linear in the number of keys.
+void ReadBranch(Database& database, PendingKey top, std::uint32_t levels,
+                const std::u16string& root, RegFile* file) {
+  const std::uint32_t topDepth = top.depth;
+  std::vector<PendingKey> pending;
+  pending.push_back(std::move(top));
+  while (!pending.empty()) {
+    PendingKey at = std::move(pending.back());
+    pending.pop_back();
+    RegFileKey key{root, std::move(at.subKey), false, {}};
+    for (auto& row : ValuesOf(database, at.id)) {
+      const auto* bytes = reinterpret_cast<const BYTE*>(row.data.data());
+      key.values.push_back({std::move(row.name), false, row.type,
+                            std::vector<BYTE>(bytes, bytes + row.data.size())});
+    }
+    file->keys.push_back(std::move(key));
+    if (at.depth - topDepth >= levels) continue;
+    const std::u16string& subKey = file->keys.back().subKey;
+    auto children = Subkeys(database, at.id);
+    if (!children.empty() && at.depth >= kMaxKeyDepth) Fail(ERROR_INVALID_PARAMETER);
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+      pending.push_back(
+          {child->id, subKey.empty() ? child->name : subKey + u"\\" + child->name, at.depth + 1});
+    }
   }
-  file->keys.push_back(std::move(key));
-  for (const auto& child : Subkeys(database, id)) {
-    ReadBranch(database, child.id, root, subKey.empty() ? child.name : subKey + u"\\" + child.name,
-               file);
+}
+
+// The branch's own key as the store spells it, below the root's key.
+PendingKey BranchTop(Database& database, std::int64_t id, std::int64_t rootKey) {
+  // HKEY_CLASSES_ROOT's key lies below the hive's top key.
+  const std::uint32_t rootDepth = DepthOf(database, rootKey, kMaxKeyDepth);
+  std::vector<std::u16string> names;
+  for (std::int64_t at = id; at != rootKey; at = ParentOf(database, at)) {
+    if (rootDepth + names.size() >= kMaxKeyDepth) Fail(ERROR_INVALID_PARAMETER);
+    names.push_back(ReadKeyRow(database, at).name);
   }
+  std::u16string path;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    if (!path.empty()) path += u'\\';
+    path += *name;
+  }
+  return {id, std::move(path), rootDepth + static_cast<std::uint32_t>(names.size())};
 }
 
 }  // namespace
 
-LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file) {
+LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file,
+                          std::uint32_t levels) {
   const HKEY root = RegRootFromValue(rootValue);
   if (root == nullptr) return ERROR_INVALID_HANDLE;
   const std::u16string_view rootName = FindPredefinedRoot(rootValue)->long_name;
@@ -41,14 +80,9 @@ LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, R
     Transaction snapshot(database, Transaction::Kind::kRead);
     const auto id = FindPath(database, access.id, names);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    // The branch's own key keeps the spelling the store has for it.
-    std::u16string path;
-    for (std::int64_t at = *id; at != access.id; at = ParentOf(database, at)) {
-      const std::u16string name = ReadKeyRow(database, at).name;
-      path = path.empty() ? name : name + u"\\" + path;
-    }
     RegFile branch;
-    ReadBranch(database, *id, std::u16string(rootName), path, &branch);
+    ReadBranch(database, BranchTop(database, *id, access.id), levels, std::u16string(rootName),
+               &branch);
     *file = std::move(branch);
     return ERROR_SUCCESS;
   });

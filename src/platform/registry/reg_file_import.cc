@@ -44,6 +44,8 @@ std::vector<std::u16string_view> NamesOf(std::u16string_view path) {
 void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
               const RegFileKey& key) {
   const auto names = NamesOf(path);
+  // What create refuses, a file cannot make either; deleting a deeper branch is fine.
+  if (!key.remove && names.size() > kMaxKeyDepth) Fail(ERROR_INVALID_PARAMETER);
   if (key.remove) {
     if (const auto target = FindPath(database, top, names)) {
       const std::int64_t above = ParentOf(database, *target);

@@ -13,11 +13,17 @@ namespace ctxmgr::registry {
 
 // Applies `file` in its order: [-KEY] deletes the key with all below it (a missing key is no
 // error), [KEY] creates the key and its parents, "name"=- deletes a value (a missing one is no
-// error), any other value is set. The machine database is written first, then the user's.
+// error), any other value is set. The machine database is written first, then the user's. A key
+// more than kMaxKeyDepth names below its hive's top key gives ERROR_INVALID_PARAMETER.
 LSTATUS ApplyRegFile(const RegFile& file);
 
 // The key `subKey` under the root numbered `rootValue` and everything below it, keys in the
 // store's order (each key before its subkeys), values in creation order, all from one snapshot.
-LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file);
+// A branch that holds a key more than kMaxKeyDepth names below its hive's top key (a store
+// written before the limit, or damaged) gives ERROR_INVALID_PARAMETER and nothing.
+// `levels` bounds how far below the branch's key the read goes (1: the key and its subkeys).
+inline constexpr std::uint32_t kWholeBranch = 0xFFFFFFFFu;
+LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file,
+                          std::uint32_t levels = kWholeBranch);
 
 }  // namespace ctxmgr::registry

@@ -1,0 +1,92 @@
+// Branches far deeper than the registry calls make, as a store file can hold them: the walks of
+// the tree (tree delete, export, import) neither overflow the stack nor stall.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/registry/deep_branch_for_test.h"
+#include "platform/registry/reg_file_store.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/test_store.h"
+#include "platform/registry/unique_key.h"
+
+namespace ctxmgr::registry {
+namespace {
+
+constexpr std::int64_t kDeep = 100000;
+
+class DeepTreeTest : public TemporaryStore {
+ protected:
+  void SetUp() override {
+    TemporaryStore::SetUp();
+    UniqueKey deep = Create(u"Software\\Deep");
+    SetString(deep.get(), u"top", u"value");
+    before_ = CountKeys(MachineDatabase());
+    AddDeepBranch(MachineDatabase(), {u"Software", u"Deep"}, u"k", kDeep);
+    ASSERT_EQ(CountKeys(MachineDatabase()), before_ + kDeep);
+  }
+  std::int64_t before_ = 0;
+};
+
+TEST_F(DeepTreeTest, DeleteTreeRemovesABranchOfAHundredThousandLevels) {
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Deep"), ERROR_SUCCESS);
+  EXPECT_EQ(CountKeys(MachineDatabase()), before_ - 1);
+  UniqueKey gone;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Deep", 0, KEY_READ, gone.put()),
+            ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DeepTreeTest, DeleteTreeBelowAKeyKeepsTheKey) {
+  UniqueKey deep;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Deep", 0, KEY_READ, deep.put()),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTreeW(deep.get(), nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(CountKeys(MachineDatabase()), before_);
+  DWORD subKeys = 9;
+  ASSERT_EQ(RegQueryInfoKeyW(deep.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 0u);
+}
+
+// Every key path an export writes has a bounded length; a branch deeper than create goes is
+// refused whole, and the keys above the limit are no excuse to read the rest.
+TEST_F(DeepTreeTest, ExportRefusesABranchDeeperThanTheLimit) {
+  RegFile file;
+  file.keys.push_back({u"HKEY_LOCAL_MACHINE", u"Untouched", false, {}});
+  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep", &file),
+            ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(file.keys.size(), 1u);
+  EXPECT_EQ(file.keys[0].subKey, u"Untouched");
+  // A branch that begins below the limit is refused too.
+  std::u16string below = u"Software\\Deep";
+  for (std::uint32_t level = 0; level < kMaxKeyDepth; ++level) below += u"\\k";
+  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, below, &file), ERROR_INVALID_PARAMETER);
+  // The rest of the store still exports.
+  ASSERT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Classes", &file), ERROR_SUCCESS);
+  EXPECT_EQ(file.keys.size(), 1u);
+}
+
+// A branch at the limit exports whole, and reads back through import as it was.
+TEST_F(DeepTreeTest, ABranchAtTheLimitExportsAndImportsBack) {
+  UniqueKey limit = Create(u"Software\\Limit");
+  AddDeepBranch(MachineDatabase(), {u"Software", u"Limit"}, u"n", kMaxKeyDepth - 2);
+  RegFile file;
+  ASSERT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Limit", &file), ERROR_SUCCESS);
+  ASSERT_EQ(file.keys.size(), kMaxKeyDepth - 1);
+  EXPECT_EQ(std::count(file.keys.back().subKey.begin(), file.keys.back().subKey.end(), u'\\'),
+            kMaxKeyDepth - 1);
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Limit"), ERROR_SUCCESS);
+  ASSERT_EQ(ApplyRegFile(file), ERROR_SUCCESS);
+  RegFile back;
+  ASSERT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Limit", &back), ERROR_SUCCESS);
+  EXPECT_EQ(back, file);
+  // One level more is what create refuses, and so does import.
+  RegFile deeper = file;
+  deeper.keys.push_back({u"HKEY_LOCAL_MACHINE", file.keys.back().subKey + u"\\n", false, {}});
+  EXPECT_EQ(ApplyRegFile(deeper), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CountKeys(MachineDatabase()), before_ + kDeep + kMaxKeyDepth - 1);
+}
+
+}  // namespace
+}  // namespace ctxmgr::registry
