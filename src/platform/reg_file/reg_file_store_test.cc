@@ -48,6 +48,36 @@ constexpr std::string_view kSample =
     "[HKEY_LOCAL_MACHINE\\Software\\Mfg\\Photoweave\\A\\Deep]\n"
     "\"y\"=\"2\"\n";
 
+// Key lines that share the beginning of their paths, in and out of the store's order, with a
+// deletion and another spelling between them: each value lands in its own key.
+TEST_F(RegFileStoreTest, KeyLinesSharingTheirPathsReachTheirOwnKeys) {
+  ASSERT_EQ(ApplyRegFile(Parse("Windows Registry Editor Version 5.00\n\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\P\\A\\B]\n\"v\"=\"1\"\n"
+                               "[-HKEY_LOCAL_MACHINE\\Software\\P\\A\\B]\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\P\\A\\B\\C]\n\"v\"=\"3\"\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\P\\A]\n\"v\"=\"2\"\n"
+                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\p\\a\\D]\n\"v\"=\"4\"\n"
+                               "[HKEY_USERS\\Software\\P\\A]\n\"v\"=\"5\"\n")),
+            ERROR_SUCCESS);
+  const RegFile branch = Branch(kRootValueLocalMachine, u"Software\\P");
+  ASSERT_EQ(branch.keys.size(), 5u);
+  const std::pair<std::u16string, std::u16string> expected[] = {
+      {u"Software\\P", u""},           {u"Software\\P\\A", u"2"},
+      {u"Software\\P\\A\\B", u""},  // made again, without its old value
+      {u"Software\\P\\A\\B\\C", u"3"}, {u"Software\\P\\A\\D", u"4"},
+  };
+  for (std::size_t k = 0; k < branch.keys.size(); ++k) {
+    EXPECT_EQ(branch.keys[k].subKey, expected[k].first);
+    const auto& values = branch.keys[k].values;
+    EXPECT_EQ(values.empty()
+                  ? u""
+                  : std::u16string(reinterpret_cast<const char16_t*>(values[0].data.data()), 1),
+              expected[k].second)
+        << k;
+  }
+  EXPECT_TRUE(Exists(HKEY_USERS, u"Software\\P\\A"));
+}
+
 TEST_F(RegFileStoreTest, ExportedFilesImportToTheSameKeysValuesAndTypes) {
   ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
   const RegFile exported = Branch(kRootValueLocalMachine, u"software\\MFG");

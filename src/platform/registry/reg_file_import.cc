@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,48 @@ std::vector<std::u16string_view> NamesOf(std::u16string_view path) {
   return names;
 }
 
+// The path of the key line before, with the id of each of its keys. Key lines come each before
+// its subkeys, so a line's path mostly begins with the one before, and the keys already found or
+// made for that part need no lookup again: a deep branch imports in time linear in its keys.
+struct PreviousPath {
+  std::int64_t top = 0;
+  std::vector<std::u16string> names;
+  std::vector<std::int64_t> ids;
+
+  void Forget() {
+    top = 0;
+    names.clear();
+    ids.clear();
+  }
+};
+
+std::int64_t CreateFromPrevious(Database& database, std::int64_t top,
+                                const std::vector<std::u16string_view>& names,
+                                PreviousPath& previous) {
+  std::size_t known = 0;
+  if (previous.top == top) {
+    const std::size_t common = std::min(names.size(), previous.names.size());
+    while (known < common && names[known] == previous.names[known]) ++known;
+  }
+  previous.top = top;
+  previous.names.resize(known);
+  previous.ids.resize(known);
+  std::int64_t id = known == 0 ? top : previous.ids.back();
+  for (std::size_t i = known; i < names.size(); ++i) {
+    id = CreatePath(database, id, {names[i]}, std::nullopt).id;
+    previous.names.emplace_back(names[i]);
+    previous.ids.push_back(id);
+  }
+  return id;
+}
+
 void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
-              const RegFileKey& key) {
+              const RegFileKey& key, PreviousPath& previous) {
   const auto names = NamesOf(path);
   // What create refuses, a file cannot make either; deleting a deeper branch is fine.
   if (!key.remove && names.size() > kMaxKeyDepth) Fail(ERROR_INVALID_PARAMETER);
   if (key.remove) {
+    previous.Forget();  // the keys it remembers may be among those deleted
     if (const auto target = FindPath(database, top, names)) {
       const std::int64_t above = ParentOf(database, *target);
       RemoveSubtree(database, *target, false);
@@ -54,7 +91,7 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
     }
     return;
   }
-  const std::int64_t id = CreatePath(database, top, names, std::nullopt).id;
+  const std::int64_t id = CreateFromPrevious(database, top, names, previous);
   for (const auto& value : key.values) {
     if (value.remove) {
       EraseValue(database, id, value.name);
@@ -76,10 +113,11 @@ LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user) {
     KeyAccess access = AccessKey(rootHandle, 0, false);
     Database& database = *access.key.database;
     Transaction write(database, Transaction::Kind::kWrite);
+    PreviousPath previous;
     for (const auto& key : file.keys) {
       if (InUserDatabase(key) != user) continue;
       const Placement placement = PlaceKey(key);
-      ApplyKey(database, database.RootId(placement.topKey), placement.path, key);
+      ApplyKey(database, database.RootId(placement.topKey), placement.path, key, previous);
     }
     write.Commit();
     return ERROR_SUCCESS;
