@@ -31,8 +31,9 @@ struct WideForm {
     if (bytes == 0 || bytes % sizeof(char16_t) != 0) return bytes;
     char16_t last = 0, next = 0;
     std::memcpy(&last, data + bytes - sizeof last, sizeof last);
+    if (last == u'\0') return bytes;  // the count takes in a NUL: nothing after it is read
     std::memcpy(&next, data + bytes, sizeof next);
-    return last != u'\0' && next == u'\0' ? bytes + sizeof next : bytes;
+    return next == u'\0' ? bytes + sizeof next : bytes;
   }
 };
 
