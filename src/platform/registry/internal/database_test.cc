@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/registry/registry.h"
 #include "platform/registry/test_store.h"
+#include "platform/registry/transaction.h"
 #include "platform/registry/unique_key.h"
 
 namespace ctxmgr::registry {
@@ -129,6 +131,27 @@ TEST_F(DatabaseTest, ThreadsShareTheStoreSafely) {
                              &values, nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(values, static_cast<DWORD>(kThreads * kWritesEach));
+}
+
+TEST_F(DatabaseTest, TheLookupCacheKeepsWithinItsBound) {
+  Create(u"Software\\Cache");
+  auto database = Database::ForPath(MachineDatabasePath(), 0644);
+  auto lock = database->Lock();
+  BeginReadTransaction(*database);
+  std::size_t largest = 0;
+  std::string lookup;
+  for (std::size_t i = 0; i <= Database::kMaxCachedChildren; ++i) {
+    lookup = "child " + std::to_string(i);
+    database->RememberChild(lookup, static_cast<std::int64_t>(i));
+    largest = std::max(largest, database->CachedChildCount());
+  }
+  EXPECT_EQ(largest, Database::kMaxCachedChildren);
+  // Past the bound the cache starts afresh and goes on remembering.
+  EXPECT_LT(database->CachedChildCount(), Database::kMaxCachedChildren);
+  const std::int64_t* last = database->CachedChild(lookup);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(*last, static_cast<std::int64_t>(Database::kMaxCachedChildren));
+  EndReadTransaction(*database);
 }
 
 TEST(StoreLocation, StateDirectoryPlacesBothHives) {
