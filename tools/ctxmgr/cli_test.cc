@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files/whole_file.h"
+#include "platform/test_support/temporary_directory.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ struct CliRun {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   // Arguments are passed through the shell in single quotes; none of them holds one.
   CliRun Ctxmgr(const std::vector<std::string>& args, bool withStore = true) const {
     std::string command =
@@ -49,7 +43,8 @@ class CliTest : public ::testing::Test {
     return ctxmgr::files::ReadWholeFile(Path(name)).content;
   }
 
-  std::string folder_;
+  ctxmgr::test_support::TemporaryDirectory directory_{"ctxmgr-cli"};
+  const std::string folder_ = directory_.path();
 };
 
 TEST_F(CliTest, AddQueryAndDeleteValuesOfEveryType) {

@@ -20,15 +20,15 @@ std::string PasswordDatabaseHome() {
 TEST(HomeDirectory, ComesFromHomeElseFromThePasswordDatabase) {
   TemporaryHome home;
   EXPECT_EQ(HomeDirectory(), home.path());
-  setenv("HOME", (home.path() + "//").c_str(), 1);
+  home.Set("HOME", home.path() + "//");
   EXPECT_EQ(HomeDirectory(), home.path());
 
   // A service started without $HOME, or with a relative one.
-  unsetenv("HOME");
+  home.Unset("HOME");
   EXPECT_EQ(HomeDirectory(), PasswordDatabaseHome());
-  setenv("HOME", "relative/home", 1);
+  home.Set("HOME", "relative/home");
   EXPECT_EQ(HomeDirectory(), PasswordDatabaseHome());
-  setenv("HOME", "", 1);
+  home.Set("HOME", "");
   EXPECT_EQ(HomeDirectory(), PasswordDatabaseHome());
 }
 
@@ -38,8 +38,8 @@ TEST(BaseDirectories, ComeFromTheirVariablesWhenAbsoluteElseBelowHome) {
   EXPECT_EQ(DataHome(), home.path() + "/.local/share");
   EXPECT_EQ(CacheHome(), home.path() + "/.cache");
   EXPECT_EQ(StateHome(), home.path() + "/.local/state");
-  setenv("XDG_DATA_HOME", "/data/", 1);
-  setenv("XDG_CACHE_HOME", "cache", 1);
+  home.Set("XDG_DATA_HOME", "/data/");
+  home.Set("XDG_CACHE_HOME", "cache");
   EXPECT_EQ(DataHome(), "/data");
   EXPECT_EQ(CacheHome(), home.path() + "/.cache");
 }
