@@ -72,14 +72,13 @@ TEST(InterfaceMapDeathTest, ADelegatingEntryIsNeverAskedForIUnknown) {
   };
   Mapped mapped;
   void* object = &mapped;
-  HRESULT hr = E_UNEXPECTED;
-  EXPECT_DEBUG_DEATH(hr = QueryInterfaceMap(&mapped, kDelegateFirst, IUnknown::kIid, &object),
-                     "identity");
 #ifdef NDEBUG
-  EXPECT_EQ(hr, E_NOINTERFACE);
+  EXPECT_EQ(QueryInterfaceMap(&mapped, kDelegateFirst, IUnknown::kIid, &object), E_NOINTERFACE);
   EXPECT_EQ(object, nullptr);
   EXPECT_TRUE(mapped.asked.empty());
   EXPECT_EQ(mapped.other.count, 0u);
+#else
+  EXPECT_DEATH(QueryInterfaceMap(&mapped, kDelegateFirst, IUnknown::kIid, &object), "identity");
 #endif
 }
 
