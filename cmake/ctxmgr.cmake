@@ -92,7 +92,9 @@ function(ctxmgr_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ctxmgr_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # A parameterised case is named by its suite's name generator alone, so that its name is the
+  # same in every build and on every run.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
 
 # ctxmgr_fuzzer(NAME SOURCES... [DEPS targets...]) — a libFuzzer target, run briefly by scripts/fuzz.

@@ -99,6 +99,9 @@ struct AddCase {
   const char16_t* value;  // kAbsent: read from the registry
 };
 
+// A case shows as its label in test output (its pointers would differ from build to build).
+void PrintTo(const AddCase& k, std::ostream* out) { *out << k.label; }
+
 class CtxStringsAllocationTest : public RegistryTest,
                                  public ::testing::WithParamInterface<AddCase> {};
 
