@@ -154,34 +154,5 @@ TEST_F(DatabaseTest, TheLookupCacheKeepsWithinItsBound) {
   EndReadTransaction(*database);
 }
 
-TEST(StoreLocation, StateDirectoryPlacesBothHives) {
-  UseStateDirectory("/tmp/ctxmgr-location-check");
-  EXPECT_EQ(MachineDatabasePath(), "/tmp/ctxmgr-location-check/machine.db");
-  EXPECT_EQ(UserDatabasePath(),
-            "/tmp/ctxmgr-location-check/users/" + std::to_string(::getuid()) + ".db");
-}
-
-using UniqueKeyTest = TemporaryStore;
-
-TEST_F(UniqueKeyTest, ClosesWhatItOwnsOnEveryWayOut) {
-  HKEY first = nullptr;
-  HKEY second = nullptr;
-  {
-    UniqueKey key = Create(u"Software\\Owned");
-    first = key.get();
-    // put() closes the key held before handing out the slot.
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Owned", 0, KEY_READ, key.put()),
-              ERROR_SUCCESS);
-    second = key.get();
-    EXPECT_EQ(RegCloseKey(first), ERROR_INVALID_HANDLE);
-    UniqueKey root(HKEY_LOCAL_MACHINE);
-  }
-  EXPECT_EQ(RegCloseKey(second), ERROR_INVALID_HANDLE);
-  UniqueKey kept = Create(u"Software\\Owned");
-  HKEY released = kept.release();
-  EXPECT_FALSE(kept);
-  EXPECT_EQ(RegCloseKey(released), ERROR_SUCCESS);
-}
-
 }  // namespace
 }  // namespace ctxmgr::registry

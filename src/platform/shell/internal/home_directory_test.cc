@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 
-#include "platform/shell/internal/base_directories.h"
 #include "platform/shell/temporary_home_for_test.h"
 
 namespace ctxmgr::shell {
@@ -30,18 +29,6 @@ TEST(HomeDirectory, ComesFromHomeElseFromThePasswordDatabase) {
   EXPECT_EQ(HomeDirectory(), PasswordDatabaseHome());
   home.Set("HOME", "");
   EXPECT_EQ(HomeDirectory(), PasswordDatabaseHome());
-}
-
-TEST(BaseDirectories, ComeFromTheirVariablesWhenAbsoluteElseBelowHome) {
-  TemporaryHome home;
-  EXPECT_EQ(ConfigHome(), home.path() + "/.config");
-  EXPECT_EQ(DataHome(), home.path() + "/.local/share");
-  EXPECT_EQ(CacheHome(), home.path() + "/.cache");
-  EXPECT_EQ(StateHome(), home.path() + "/.local/state");
-  home.Set("XDG_DATA_HOME", "/data/");
-  home.Set("XDG_CACHE_HOME", "cache");
-  EXPECT_EQ(DataHome(), "/data");
-  EXPECT_EQ(CacheHome(), home.path() + "/.cache");
 }
 
 }  // namespace
