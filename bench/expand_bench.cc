@@ -14,7 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 #include "strings/ctx_string.h"
 #include "strings/ctx_strings.h"
 

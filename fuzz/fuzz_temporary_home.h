@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/registry/store_location.h"
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 
 namespace ctxmgr::fuzzing {
 

@@ -6,7 +6,7 @@
 #include "platform/object/com_object.h"
 #include "platform/object/enum_variant.h"
 #include "strings/ctx_strings.h"
-#include "strings/strings_fixture_for_test.h"
+#include "strings/strings_fixture.h"
 
 namespace ctxmgr {
 namespace {

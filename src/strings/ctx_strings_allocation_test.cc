@@ -18,7 +18,7 @@
 #include "platform/object/com_ptr.h"
 #include "platform/text/utf.h"
 #include "strings/ctx_strings.h"
-#include "strings/strings_fixture_for_test.h"
+#include "strings/strings_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 
 namespace ctxmgr::shell {
 namespace {

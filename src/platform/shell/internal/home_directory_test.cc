@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 
 namespace ctxmgr::shell {
 namespace {

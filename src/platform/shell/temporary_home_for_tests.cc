@@ -1,4 +1,4 @@
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 
 #include <filesystem>
 #include <fstream>
