@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/registry/internal/transaction.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_store.h"
-#include "platform/registry/transaction.h"
 #include "platform/registry/unique_key.h"
 
 namespace ctxmgr::registry {

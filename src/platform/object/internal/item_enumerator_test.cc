@@ -1,4 +1,4 @@
-#include "platform/object/item_enumerator.h"
+#include "platform/object/internal/item_enumerator.h"
 
 #include <gtest/gtest.h>
 
