@@ -6,6 +6,11 @@
 
 namespace ctxmgr::test_support {
 
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+  const char* value = ::getenv(name.c_str());
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 ScopedEnvironment::~ScopedEnvironment() {
   for (auto saved = saved_.rbegin(); saved != saved_.rend(); ++saved) {
     if (saved->second) {
@@ -30,8 +35,7 @@ void ScopedEnvironment::Remember(const std::string& name) {
   const bool known = std::any_of(saved_.begin(), saved_.end(),
                                  [&](const auto& saved) { return saved.first == name; });
   if (known) return;
-  const char* value = ::getenv(name.c_str());
-  saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  saved_.emplace_back(name, EnvironmentValue(name));
 }
 
 }  // namespace ctxmgr::test_support

@@ -10,6 +10,9 @@
 
 namespace ctxmgr::test_support {
 
+// The value of the variable `name`, or nothing when it is not set.
+std::optional<std::string> EnvironmentValue(const std::string& name);
+
 class ScopedEnvironment {
  public:
   ScopedEnvironment() = default;
