@@ -4,10 +4,7 @@
 // which read their stored text again at every lookup. The second reports how many store reads
 // one expansion makes. The store and the home are temporary folders.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"
+#include "platform/shell/temporary_home_for_tests.h"
 #include "strings/ctx_string.h"
 #include "strings/ctx_strings.h"
 
@@ -58,20 +56,10 @@ std::u16string SourceText() {
 
 class Environment {
  public:
-  Environment() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "expand-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    setenv("HOME", path_.c_str(), 1);
-    registry::UseStateDirectory(path_ + "/state");
-  }
-  ~Environment() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  Environment() { registry::UseStateDirectory(home_.path() + "/state"); }
 
  private:
-  std::string path_;
+  shell::TemporaryHome home_{"expand-bench"};
 };
 
 ComPtr<DIQXKVOCtxStrings> NewCollection() {

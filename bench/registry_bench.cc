@@ -6,12 +6,9 @@
 // GetContextRegValue, the system's own read of a context value.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -24,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"
+#include "platform/test_support/temporary_directory.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -66,7 +64,6 @@ void BindBlob(sqlite3_stmt* statement, int index, const std::string& bytes) {
 }
 
 struct Store {
-  std::string directory;
   sqlite3* plain = nullptr;  // a second connection of its own, as a hand-written user would have
   std::vector<std::pair<int, int>> sample;
   std::vector<std::int64_t> sampleIds;
@@ -87,16 +84,11 @@ std::int64_t Insert(sqlite3_stmt* insert, sqlite3* db, std::int64_t parent,
 // The layer creates the database and its schema; the 100,000 keys go in with plain SQL in one
 // transaction, which takes a second instead of minutes.
 Store& TheStore() {
+  // Removed when the run ends.
+  static const test_support::TemporaryDirectory directory("ctxmgr-bench");
   static Store* store = [] {
     auto* s = new Store();
-    std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    s->directory = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(TheStore().directory, ignored);
-    });
-    UseStateDirectory(s->directory);
+    UseStateDirectory(directory.path());
     UniqueKey base;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave", 0, nullptr, 0,
                         KEY_ALL_ACCESS, nullptr, base.put(), nullptr) != ERROR_SUCCESS) {

@@ -82,15 +82,19 @@ function(ctxmgr_header_library name)
 endfunction()
 
 # ctxmgr_test(NAME SOURCES... [DEPS targets...]) — one GoogleTest program, its cases registered with CTest.
+# Every test program may use the shared test support (src/platform/test_support/).
 function(ctxmgr_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   ctxmgr_folder_faces(FACE)
   target_include_directories(${name} PRIVATE ${FACE_PRIVATE})
   target_compile_options(${name} PRIVATE ${CTXMGR_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ctxmgr_test_support GTest::gtest GTest::gmock
+                        GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # A parameterised case is named by its suite's name generator alone, so that its name is the
+  # same in every build and on every run.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
 
 # ctxmgr_fuzzer(NAME SOURCES... [DEPS targets...]) — a libFuzzer target, run briefly by scripts/fuzz.

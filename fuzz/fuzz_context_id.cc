@@ -2,12 +2,13 @@
 // within its bounds, and whatever parses must compose back to a prefix of what was given.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "context/context_id.h"
+#include "fuzz_expect.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using ctxmgr::fuzzing::Expect;
   using ctxmgr::object::UniqueBstr;
   if (size < 1) return 0;
   const auto kind = static_cast<ctxmgr::QXKVO_RegPathEnum>(static_cast<std::int8_t>(data[0]) % 7);
@@ -19,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ctxmgr::LONG count = -1;
   const ctxmgr::HRESULT parsed =
       ctxmgr::ParseContextID(id.get(), mfg.put(), productClass.put(), instance.put(), &count);
-  if (count < 0 || count > 3) std::abort();
+  Expect(count >= 0 && count <= 3, "a context ID has at most three parts");
   if (ctxmgr::SUCCEEDED(parsed) && count > 0) {
-    if (ctxmgr::FAILED(ctxmgr::ComposeContextID(mfg.get(), productClass.get(), instance.get(),
-                                                composed.put())))
-      std::abort();
-    if (text.compare(0, composed.size(), composed.view()) != 0) std::abort();
+    Expect(ctxmgr::SUCCEEDED(ctxmgr::ComposeContextID(mfg.get(), productClass.get(), instance.get(),
+                                                      composed.put())),
+           "parsed parts compose");
+    Expect(text.compare(0, composed.size(), composed.view()) == 0,
+           "the composed ID is a prefix of the text");
   }
   ctxmgr::ComposeRegistryPath(id.get(), kind, data[0] & 0x80, id.get(), path.put());
   return 0;

@@ -2,13 +2,14 @@
 // any text must either be refused or convert to a GUID whose text reads back to the same GUID.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_expect.h"
 #include "platform/object/guid.h"
 #include "platform/object/hresult.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using ctxmgr::fuzzing::Expect;
   std::u16string text;
   for (std::size_t i = 0; i + 1 < size; i += 2)
     text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
@@ -20,10 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (hr == ctxmgr::S_OK) {
     ctxmgr::CLSID again = ctxmgr::GUID_NULL;
     const std::u16string written = ctxmgr::object::GuidToString(clsid);
-    if (ctxmgr::CLSIDFromString(written.c_str(), &again) != ctxmgr::S_OK || again != clsid)
-      std::abort();
-  } else if (hr != ctxmgr::CO_E_CLASSSTRING || clsid != ctxmgr::GUID_NULL) {
-    std::abort();
+    Expect(ctxmgr::CLSIDFromString(written.c_str(), &again) == ctxmgr::S_OK && again == clsid,
+           "a GUID's text reads back to the same GUID");
+  } else {
+    Expect(hr == ctxmgr::CO_E_CLASSSTRING && clsid == ctxmgr::GUID_NULL,
+           "a refused text gives CO_E_CLASSSTRING and GUID_NULL");
   }
   return 0;
 }

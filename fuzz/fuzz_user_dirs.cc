@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz_expect.h"
 #include "platform/shell/user_dirs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using ctxmgr::fuzzing::Expect;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const std::string_view home : {std::string_view("/home/fuzz"), std::string_view()}) {
     for (const auto& [name, path] : ctxmgr::shell::ParseUserDirs(text, home)) {
-      if (name.empty() || path.empty() || path.front() != '/') __builtin_trap();
-      if (path.size() > 1 && path.back() == '/') __builtin_trap();
-      if (path.find('\0') != std::string::npos) __builtin_trap();
+      Expect(!name.empty(), "a named directory has a name");
+      Expect(!path.empty() && path.front() == '/', "a directory is an absolute path");
+      Expect(path.size() == 1 || path.back() != '/', "a directory has no trailing slash");
+      Expect(path.find('\0') == std::string::npos, "a directory holds no NUL");
     }
   }
   return 0;

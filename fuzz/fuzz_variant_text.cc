@@ -3,13 +3,14 @@
 // unchanged on refusal, and a converted number must read back from its own text.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_expect.h"
 #include "platform/object/variant.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ctxmgr;
+  using fuzzing::Expect;
   if (size < 1) return 0;
   static constexpr VARTYPE kTargets[] = {VT_I2,   VT_I4,   VT_UI4,   VT_INT,
                                          VT_BOOL, VT_BSTR, VT_EMPTY, VT_ERROR};
@@ -21,19 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   object::UniqueVariant dest = object::UniqueVariant::FromI4(12345);
   const HRESULT hr = VariantChangeType(dest.get(), source.get(), 0, target);
   if (FAILED(hr)) {
-    if (hr != DISP_E_TYPEMISMATCH && hr != DISP_E_OVERFLOW && hr != E_OUTOFMEMORY) std::abort();
-    if (dest.type() != VT_I4 || dest.get()->lVal != 12345) std::abort();
+    Expect(hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == E_OUTOFMEMORY,
+           "a refusal uses a documented code");
+    Expect(dest.type() == VT_I4 && dest.get()->lVal == 12345, "a refusal leaves the target");
     return 0;
   }
-  if (dest.type() != target) std::abort();
+  Expect(dest.type() == target, "the converted value has the asked type");
   if (target == VT_I4) {
     object::UniqueVariant written;
     object::UniqueVariant back;
-    if (FAILED(VariantChangeType(written.get(), dest.get(), 0, VT_BSTR))) std::abort();
-    if (FAILED(VariantChangeType(back.get(), written.get(), 0, VT_I4)) ||
-        back.get()->lVal != dest.get()->lVal) {
-      std::abort();
-    }
+    Expect(SUCCEEDED(VariantChangeType(written.get(), dest.get(), 0, VT_BSTR)),
+           "a number converts to text");
+    Expect(SUCCEEDED(VariantChangeType(back.get(), written.get(), 0, VT_I4)) &&
+               back.get()->lVal == dest.get()->lVal,
+           "a number reads back from its own text");
   }
   return 0;
 }

@@ -169,7 +169,8 @@ TEST_P(ContextRegValueTest, TakesAnyValueAsTextUpToItsFirstNul) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WideAndEightBit, ContextRegValueTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(WideAndEightBit, ContextRegValueTest, ::testing::Bool(),
+                         [](const auto& form) { return form.param ? "EightBit" : "Wide"; });
 
 }  // namespace
 }  // namespace ctxmgr

@@ -5,15 +5,15 @@
 #include <functional>
 
 #include "foundation/call_scope_names.h"
-#include "foundation/error_record_for_test.h"
+#include "foundation/error_record_for_tests.h"
 #include "platform/registry/test_store.h"
 
 namespace ctxmgr {
 namespace {
 
-using testing::IsPreviousRecord;
-using testing::PublishPreviousRecord;
-using testing::TakeRecord;
+using test_support::IsPreviousRecord;
+using test_support::PublishPreviousRecord;
+using test_support::TakeRecord;
 
 constexpr CLSID kManagerClass = {0xCA9E0001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr CLSID kUnregisteredClass = {0xCA9E0002, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
@@ -24,7 +24,7 @@ class CallScopeTest : public registry::TemporaryStore {
  protected:
   void SetUp() override {
     TemporaryStore::SetUp();
-    testing::RegisterProgId(kManagerClass, u"QXKVO.CtxMgr.1");
+    test_support::RegisterProgId(kManagerClass, u"QXKVO.CtxMgr.1");
   }
 };
 

@@ -4,15 +4,15 @@
 
 #include <functional>
 
-#include "foundation/error_record_for_test.h"
+#include "foundation/error_record_for_tests.h"
 #include "platform/registry/test_store.h"
 
 namespace ctxmgr {
 namespace {
 
-using testing::IsPreviousRecord;
-using testing::PublishPreviousRecord;
-using testing::TakeRecord;
+using test_support::IsPreviousRecord;
+using test_support::PublishPreviousRecord;
+using test_support::TakeRecord;
 
 constexpr CLSID kRegisteredClass = {0xE3301001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr CLSID kUnregisteredClass = {0xE3301002, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
@@ -24,7 +24,7 @@ class ErrorReportTest : public registry::TemporaryStore {
  protected:
   void SetUp() override {
     TemporaryStore::SetUp();
-    testing::RegisterProgId(kRegisteredClass, u"QXKVO.CtxMgr.1");
+    test_support::RegisterProgId(kRegisteredClass, u"QXKVO.CtxMgr.1");
   }
 };
 

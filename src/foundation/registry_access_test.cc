@@ -189,7 +189,10 @@ TEST_P(RegistryAccessTest, ABufferOfNoBytesIsToldTheSizeItNeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WideAndEightBit, RegistryAccessTest,
-                         ::testing::Values(Version(10, 0), Version(4, 0)));
+                         ::testing::Values(Version(10, 0), Version(4, 0)),
+                         [](const ::testing::TestParamInfo<DWORD>& platform) {
+                           return platform.param == Version(4, 0) ? "EightBit" : "Wide";
+                         });
 
 }  // namespace
 }  // namespace ctxmgr

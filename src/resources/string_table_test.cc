@@ -7,31 +7,35 @@
 namespace ctxmgr::resources {
 namespace {
 
+// The numbers are the resources' own: callers see them (GetNameResourceID), so they are pinned
+// here once and used everywhere else through their names.
 TEST(StringTableTest, EveryTextOfTheTableInBothForms) {
   const struct {
     UINT id;
+    UINT number;
     const char* text;
   } cases[] = {
-      {1001, "ContextManager"},
-      {1002, "Name"},
-      {1003, "PCFriendlyName"},
-      {1004, "ContextDescriptions"},
-      {1005, "ContextDescription"},
-      {1006, "ContextStrings"},
-      {1007, "ContextString"},
-      {1008, "ContextID"},
-      {1009, "DataFileName"},
-      {1010, "OSDeviceString"},
-      {1011, "ID"},
-      {1012, "RegRoot"},
-      {1013, "IsDynamic"},
-      {1014, "RegPath"},
-      {1015, "RegKeyName"},
-      {1016, "Value"},
-      {1017, "qxdevmgmt"},
-      {1018, "qxctxsvc"},
+      {kIdsContextManager, 1001, "ContextManager"},
+      {kIdsName, 1002, "Name"},
+      {kIdsPCFriendlyName, 1003, "PCFriendlyName"},
+      {kIdsContextDescriptions, 1004, "ContextDescriptions"},
+      {kIdsContextDescription, 1005, "ContextDescription"},
+      {kIdsContextStrings, 1006, "ContextStrings"},
+      {kIdsContextString, 1007, "ContextString"},
+      {kIdsContextID, 1008, "ContextID"},
+      {kIdsDataFileName, 1009, "DataFileName"},
+      {kIdsOSDeviceString, 1010, "OSDeviceString"},
+      {kIdsID, 1011, "ID"},
+      {kIdsRegRoot, 1012, "RegRoot"},
+      {kIdsIsDynamic, 1013, "IsDynamic"},
+      {kIdsRegPath, 1014, "RegPath"},
+      {kIdsRegKeyName, 1015, "RegKeyName"},
+      {kIdsValue, 1016, "Value"},
+      {kIdsGroupName, 1017, "qxdevmgmt"},
+      {kIdsServiceName, 1018, "qxctxsvc"},
   };
   for (const auto& c : cases) {
+    EXPECT_EQ(c.id, c.number) << c.text;
     ASSERT_TRUE(FindStringUtf8(c.id).has_value()) << c.id;
     EXPECT_EQ(*FindStringUtf8(c.id), c.text) << c.id;
     const std::string narrow(c.text);
@@ -41,7 +45,7 @@ TEST(StringTableTest, EveryTextOfTheTableInBothForms) {
 }
 
 TEST(StringTableTest, IdsOutsideTheTableHaveNoText) {
-  for (UINT id : {0u, 1000u, 1019u, 0xFFFFFFFFu}) {
+  for (UINT id : {0u, kIdsContextManager - 1, kIdsServiceName + 1, 0xFFFFFFFFu}) {
     EXPECT_FALSE(FindString(id).has_value()) << id;
     char buffer[8] = "x";
     EXPECT_EQ(LoadStringA(id, buffer, 8), 0) << id;

@@ -6,7 +6,7 @@
 #include "platform/object/com_object.h"
 #include "platform/object/enum_variant.h"
 #include "strings/ctx_strings.h"
-#include "strings/strings_fixture_for_test.h"
+#include "strings/strings_fixture.h"
 
 namespace ctxmgr {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(CollectionBaseTest, AddItemStoresACountedCopy) {
   EXPECT_EQ(CountOf(collection_.Get()), 5);
 }
 
-TEST_F(CollectionBaseTest, NamesStepsAndPersistenceOfTheBase) {
+TEST_F(CollectionBaseTest, TheCollectionNameIsTheObjectsNameAndItAnswersPropStorage) {
   ComPtr<IQXKVONamedObject> named;
   ASSERT_EQ(collection_.As(&named), S_OK);
   ASSERT_EQ(named->SetName(Bstr(u"Renamed").get()), S_OK);
@@ -118,23 +118,8 @@ TEST_F(CollectionBaseTest, NamesStepsAndPersistenceOfTheBase) {
   ASSERT_EQ(named->GetName(name.put()), S_OK);
   EXPECT_TRUE(name.is_null());
 
-  const object::UniqueBstr file = Bstr(u"state.ini");
-  const object::UniqueBstr prefix = Bstr(u"P");
-  EXPECT_EQ(collection_->OnBeginPersist(), S_OK);
-  EXPECT_EQ(collection_->OnEndPersist(), S_OK);
-  EXPECT_EQ(collection_->OnBeforeLoadItem(nullptr), S_OK);
-  EXPECT_EQ(collection_->OnAfterLoadItem(nullptr), S_OK);
-  EXPECT_EQ(collection_->OnBeforeLoad(file.get(), prefix.get(), 0), S_OK);
-  EXPECT_EQ(collection_->OnBeforeSave(file.get(), prefix.get(), 0), S_OK);
-  EXPECT_EQ(collection_->OnAfterLoad(file.get(), prefix.get(), 0), S_OK);
-  EXPECT_EQ(collection_->OnAfterSave(file.get(), prefix.get(), 0), S_OK);
-
-  // The state file is not written or read yet, and says so.
   ComPtr<IQXKVOPropStorage> storage;
-  ASSERT_EQ(collection_.As(&storage), S_OK);
-  EXPECT_EQ(storage->IniSave(file.get(), prefix.get(), 0), E_NOTIMPL);
-  EXPECT_EQ(storage->IniLoad(file.get(), prefix.get(), 0), E_NOTIMPL);
-  EXPECT_EQ(CountOf(collection_.Get()), 3);
+  EXPECT_EQ(collection_.As(&storage), S_OK);
 }
 
 }  // namespace

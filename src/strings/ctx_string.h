@@ -20,6 +20,7 @@
 #include "platform/object/object_root.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_interfaces.h"
+#include "resources/string_table.h"
 
 namespace ctxmgr {
 
@@ -30,7 +31,7 @@ class CQXKVOCtxString : public object::ObjectRoot,
                         public ErrorInfoSupport<DIQXKVOCtxString>,
                         public object::DispatchImpl<DIQXKVOCtxString> {
  public:
-  static constexpr LONG kNameResourceID = 1007;
+  static constexpr LONG kNameResourceID = resources::kIdsContextString;
 
   static std::span<const object::InterfaceEntry> InterfaceMap();
 

@@ -6,7 +6,7 @@
 #include "foundation/registry_access.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_ptr.h"
-#include "strings/strings_fixture_for_test.h"
+#include "strings/strings_fixture.h"
 
 namespace ctxmgr {
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/object/interface_map.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_interfaces.h"
+#include "resources/string_table.h"
 #include "strings/ctx_string.h"
 
 namespace ctxmgr {
@@ -19,7 +20,7 @@ namespace ctxmgr {
 class CQXKVOCtxStrings : public IQXKVOPropStorageImpl<DIQXKVOCtxStrings, CQXKVOCtxString>,
                          public ErrorInfoSupport<DIQXKVOCtxStrings> {
  public:
-  static constexpr LONG kNameResourceID = 1006;
+  static constexpr LONG kNameResourceID = resources::kIdsContextStrings;
 
   static std::span<const object::InterfaceEntry> InterfaceMap();
 

@@ -18,7 +18,7 @@
 #include "platform/object/com_ptr.h"
 #include "platform/text/utf.h"
 #include "strings/ctx_strings.h"
-#include "strings/strings_fixture_for_test.h"
+#include "strings/strings_fixture.h"
 
 namespace {
 
@@ -98,6 +98,9 @@ struct AddCase {
   LONG id;
   const char16_t* value;  // kAbsent: read from the registry
 };
+
+// A case shows as its label in test output (its pointers would differ from build to build).
+void PrintTo(const AddCase& k, std::ostream* out) { *out << k.label; }
 
 class CtxStringsAllocationTest : public RegistryTest,
                                  public ::testing::WithParamInterface<AddCase> {};

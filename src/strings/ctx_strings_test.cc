@@ -9,7 +9,7 @@
 #include "platform/object/variant.h"
 #include "platform/text/utf.h"
 #include "strings/ctx_string.h"
-#include "strings/strings_fixture_for_test.h"
+#include "strings/strings_fixture.h"
 
 namespace ctxmgr {
 namespace {

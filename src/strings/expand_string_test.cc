@@ -5,7 +5,7 @@
 #include "platform/text/utf.h"
 #include "strings/ctx_string.h"
 #include "strings/ctx_strings.h"
-#include "strings/strings_fixture_for_test.h"
+#include "strings/strings_fixture.h"
 
 namespace ctxmgr {
 namespace {

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "descriptions/framework/framework_test_object.h"
+#include "resources/string_table.h"
 
 namespace ctxmgr {
 namespace {
 
-using testing::CreateFrameworkTestObject;
+using test_support::CreateFrameworkTestObject;
 
 // GetName as a value: nullopt for a null string.
 std::optional<std::u16string> NameOf(IQXKVONamedObject* named) {
@@ -26,11 +27,11 @@ TEST(BaseObjectTest, NewObjectsAreNamedFromTheirResource) {
     std::optional<std::u16string> name;
   };
   const Case cases[] = {
-      {1001, u"ContextManager"},
-      {1004, u"ContextDescriptions"},
-      {1005, u"ContextDescription"},
-      {1006, u"ContextStrings"},
-      {1007, u"ContextString"},
+      {resources::kIdsContextManager, u"ContextManager"},
+      {resources::kIdsContextDescriptions, u"ContextDescriptions"},
+      {resources::kIdsContextDescription, u"ContextDescription"},
+      {resources::kIdsContextStrings, u"ContextStrings"},
+      {resources::kIdsContextString, u"ContextString"},
       {4711, std::nullopt},  // no such resource: no name, and construction still succeeds
   };
   for (const Case& c : cases) {
@@ -42,7 +43,7 @@ TEST(BaseObjectTest, NewObjectsAreNamedFromTheirResource) {
 }
 
 TEST(BaseObjectTest, SetNameCopiesAndNullClearsTheName) {
-  auto object = CreateFrameworkTestObject(1005);
+  auto object = CreateFrameworkTestObject(resources::kIdsContextDescription);
   object::UniqueBstr given = object::UniqueBstr::From(std::u16string_view(u"new\0name", 8));
   ASSERT_EQ(object.named->SetName(given.get()), S_OK);
   given.reset();  // the object kept its own copy
@@ -58,14 +59,16 @@ TEST(BaseObjectTest, SetNameCopiesAndNullClearsTheName) {
 }
 
 TEST(BaseObjectTest, NameResourceIdIsKeptWithoutReloadingTheName) {
-  ComPtr<object::ComObject<testing::FrameworkTestObject>> object;
-  ASSERT_EQ(object::CreateObject<testing::FrameworkTestObject>(&object, 1006), S_OK);
+  ComPtr<object::ComObject<test_support::FrameworkTestObject>> object;
+  ASSERT_EQ(object::CreateObject<test_support::FrameworkTestObject>(&object,
+                                                                    resources::kIdsContextStrings),
+            S_OK);
   LONG id = 0;
   ASSERT_EQ(object->GetNameResourceID(&id), S_OK);
-  EXPECT_EQ(id, 1006);
-  ASSERT_EQ(object->SetNameResourceID(1007), S_OK);
+  EXPECT_EQ(id, static_cast<LONG>(resources::kIdsContextStrings));
+  ASSERT_EQ(object->SetNameResourceID(resources::kIdsContextString), S_OK);
   ASSERT_EQ(object->GetNameResourceID(&id), S_OK);
-  EXPECT_EQ(id, 1007);
+  EXPECT_EQ(id, static_cast<LONG>(resources::kIdsContextString));
   EXPECT_EQ(std::u16string_view(object->name()), u"ContextStrings");
   EXPECT_EQ(object->GetNameResourceID(nullptr), E_POINTER);
   EXPECT_EQ(object->GetObjectName(nullptr), E_POINTER);

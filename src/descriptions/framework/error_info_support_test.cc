@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "descriptions/framework/framework_test_object.h"
+#include "resources/string_table.h"
 
 namespace ctxmgr {
 namespace {
 
-using testing::CreateFrameworkTestObject;
+using test_support::CreateFrameworkTestObject;
 
 TEST(ErrorInfoSupportTest, AnswersForTheDispatchInterfaceAndPropStorageOnly) {
-  auto object = CreateFrameworkTestObject(1005);
+  auto object = CreateFrameworkTestObject(resources::kIdsContextDescription);
   ASSERT_TRUE(object.errors);
   EXPECT_EQ(object.errors->InterfaceSupportsErrorInfo(DIQXKVOCtxDesc::kIid), S_OK);
   EXPECT_EQ(object.errors->InterfaceSupportsErrorInfo(IQXKVOPropStorage::kIid), S_OK);

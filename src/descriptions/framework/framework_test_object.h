@@ -11,7 +11,7 @@
 #include "descriptions/framework/obj_status_impl.h"
 #include "platform/object/com_object.h"
 
-namespace ctxmgr::testing {
+namespace ctxmgr::test_support {
 
 class FrameworkTestObject : public object::ObjectRoot,
                             public CQXKVOBaseObject,
@@ -56,4 +56,4 @@ inline FrameworkTestInterfaces CreateFrameworkTestObject(LONG nameResourceID) {
   return interfaces;
 }
 
-}  // namespace ctxmgr::testing
+}  // namespace ctxmgr::test_support

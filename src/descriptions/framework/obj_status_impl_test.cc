@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "descriptions/framework/framework_test_object.h"
+#include "resources/string_table.h"
 
 namespace ctxmgr {
 namespace {
 
-using testing::CreateFrameworkTestObject;
+using test_support::CreateFrameworkTestObject;
 
 struct Word {
   LONG status;
@@ -46,7 +47,7 @@ TEST(ObjStatusImplTest, BitsAreSetClearedAndKept) {
        [](IQXKVOObjStatus* s) { return s->SetStatus(0x100); },
        {0x100, 0, 0}},
   };
-  auto object = CreateFrameworkTestObject(1005);
+  auto object = CreateFrameworkTestObject(resources::kIdsContextDescription);
   ASSERT_TRUE(object.status);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -62,7 +63,7 @@ TEST(ObjStatusImplTest, BitsAreSetClearedAndKept) {
 }
 
 TEST(ObjStatusImplTest, StaleObjectRefusesItsOperationsButStillAnswersItsStatus) {
-  auto object = CreateFrameworkTestObject(1005);
+  auto object = CreateFrameworkTestObject(resources::kIdsContextDescription);
   ASSERT_EQ(object.status->SetStale(1), S_OK);
   object::UniqueBstr name;
   EXPECT_EQ(object.named->GetName(name.put()), kStaleResult);

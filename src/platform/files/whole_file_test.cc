@@ -9,28 +9,23 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/test_support/temporary_directory.h"
+
 namespace ctxmgr::files {
 namespace {
 
 class WholeFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ctxmgr-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    ::chmod(folder_.c_str(), 0700);
-    std::filesystem::remove_all(folder_);
-  }
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Path(const std::string& name) const { return directory_.Path(name); }
   std::size_t EntriesInFolder() const {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_)) ++count;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(directory_.path()))
+      ++count;
     return count;
   }
 
-  std::string folder_;
+  test_support::TemporaryDirectory directory_{"ctxmgr-files"};
 };
 
 TEST_F(WholeFileTest, WritesThenReadsBackExactBytes) {
@@ -72,9 +67,9 @@ TEST_F(WholeFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(WriteWholeFileAtomically(Path("nofolder/f"), "x"), ENOENT);
   EXPECT_EQ(WriteWholeFileAtomically(Path("keep/"), "x"), EISDIR);
   if (::geteuid() != 0) {  // root writes anywhere
-    ASSERT_EQ(::chmod(folder_.c_str(), 0500), 0);
+    ASSERT_EQ(::chmod(directory_.path().c_str(), 0500), 0);
     EXPECT_EQ(WriteWholeFileAtomically(Path("keep"), "new"), EACCES);
-    ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(directory_.path().c_str(), 0700), 0);
   }
   EXPECT_EQ(ReadWholeFile(Path("keep")).content, "old");
   EXPECT_EQ(EntriesInFolder(), 1u);

@@ -7,7 +7,7 @@
 namespace ctxmgr::object {
 namespace {
 
-using testing::CountedTestObject;
+using test_support::CountedTestObject;
 
 struct INotAnswered : IUnknown {
   static constexpr GUID kIid = {0x0BADF00D, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};

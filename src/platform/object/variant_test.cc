@@ -11,7 +11,7 @@
 namespace ctxmgr::object {
 namespace {
 
-using testing::CountedTestObject;
+using test_support::CountedTestObject;
 
 std::u16string TextOf(const VARIANT& variant) {
   return std::u16string(variant.bstrVal, SysStringLen(variant.bstrVal));

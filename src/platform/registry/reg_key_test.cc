@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -25,6 +29,17 @@ std::vector<std::u16string> SubkeyNames(HKEY key) {
     names.emplace_back(name, chars);
   }
   return names;
+}
+
+// The key's last-write time, in 100 ns units as RegQueryInfoKey reports it.
+std::uint64_t LastWriteOf(const char16_t* path) {
+  UniqueKey key;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put()), ERROR_SUCCESS);
+  DWORD fileTime[2] = {0, 0};
+  EXPECT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, fileTime),
+            ERROR_SUCCESS);
+  return fileTime[0] | (static_cast<std::uint64_t>(fileTime[1]) << 32);
 }
 
 TEST_F(RegKeyTest, CreateReportsDispositionAndCreatesMissingParents) {
@@ -160,6 +175,43 @@ TEST_F(RegKeyTest, KeyNameLimitIs255Units) {
                              nullptr, nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(subKeys, 1u);
+}
+
+TEST_F(RegKeyTest, AChangeToAKeysSubkeysOrValuesMovesItsLastWriteTime) {
+  UniqueKey top = Create(u"Software\\Times");
+  Create(u"Software\\Times\\Existing\\Leaf");
+  struct Case {
+    const char* change;
+    const char16_t* key;  // the key whose time is watched
+    std::function<void()> make;
+    bool moves;
+  } cases[] = {
+      {"creating a subkey", u"Software\\Times", [&] { Create(u"Software\\Times\\New"); }, true},
+      {"creating a branch below an existing subkey", u"Software\\Times\\Existing",
+       [&] { Create(u"Software\\Times\\Existing\\Branch\\Deeper"); }, true},
+      {"opening an existing subkey through create", u"Software\\Times",
+       [&] { Create(u"Software\\Times\\Existing"); }, false},
+      {"deleting a subkey", u"Software\\Times\\Existing",
+       [&] {
+         EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Times\\Existing\\Leaf"),
+                   ERROR_SUCCESS);
+       },
+       true},
+      {"setting a value", u"Software\\Times", [&] { SetString(top.get(), u"v", u"x"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    const std::uint64_t before = LastWriteOf(c.key);
+    // Well past the clock's resolution, so that a write after this has a later time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    c.make();
+    const std::uint64_t after = LastWriteOf(c.key);
+    if (c.moves) {
+      EXPECT_GT(after, before);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
 }
 
 TEST_F(RegKeyTest, DeleteKeyRefusesAKeyWithSubkeysAndTreeDeletesIt) {

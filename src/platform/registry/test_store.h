@@ -5,29 +5,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"
+#include "platform/test_support/temporary_directory.h"
 
 namespace ctxmgr::registry {
 
 class TemporaryStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-reg-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     // Readable by others, as the machine store directory is.
-    ::chmod(directory_.c_str(), 0755);
-    UseStateDirectory(directory_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    ::chmod(directory_.path().c_str(), 0755);
+    UseStateDirectory(directory_.path());
   }
 
   // Creates (or opens) HKLM\<path> with full access.
@@ -46,11 +38,11 @@ class TemporaryStore : public ::testing::Test {
               ERROR_SUCCESS);
   }
 
-  const std::string& directory() const { return directory_; }
-  std::string MachineDatabase() const { return directory_ + "/machine.db"; }
+  const std::string& directory() const { return directory_.path(); }
+  std::string MachineDatabase() const { return directory_.Path("machine.db"); }
 
  private:
-  std::string directory_;
+  test_support::TemporaryDirectory directory_{"ctxmgr-reg"};
 };
 
 }  // namespace ctxmgr::registry

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/shell/csidl.h"
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 
 namespace ctxmgr::shell {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/registry/unique_key.h"
 #include "platform/shell/csidl.h"
 #include "platform/shell/folder_path.h"
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 
 namespace ctxmgr::shell {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 
 namespace ctxmgr::shell {
 namespace {
@@ -77,9 +77,9 @@ TEST(UserDirectory, ReadsTheFileUnderTheConfigHomeElseTheDefault) {
   EXPECT_EQ(UserDirectory("MUSIC"), home.path() + "/Music");  // not in the file
 
   // A relative XDG_CONFIG_HOME is ignored; an absolute one is where the file is looked for.
-  setenv("XDG_CONFIG_HOME", ".config", 1);
+  home.Set("XDG_CONFIG_HOME", ".config");
   EXPECT_EQ(UserDirectory("PICTURES"), home.path() + "/Bilder");
-  setenv("XDG_CONFIG_HOME", (home.path() + "/elsewhere").c_str(), 1);
+  home.Set("XDG_CONFIG_HOME", home.path() + "/elsewhere");
   EXPECT_EQ(UserDirectory("PICTURES"), home.path() + "/Pictures");
 }
 

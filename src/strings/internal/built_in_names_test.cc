@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/registry/test_store.h"
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr {

@@ -4,7 +4,7 @@
 
 #include "platform/object/dispatch.h"
 
-namespace ctxmgr::object::testing {
+namespace ctxmgr::object::test_support {
 
 class CountedTestObject final : public IDispatch {
  public:
@@ -55,4 +55,4 @@ class CountedTestObject final : public IDispatch {
   ULONG count_ = 1;
 };
 
-}  // namespace ctxmgr::object::testing
+}  // namespace ctxmgr::object::test_support

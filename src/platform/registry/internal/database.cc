@@ -19,7 +19,6 @@ namespace ctxmgr::registry {
 namespace {
 
 constexpr int kBusyTimeoutMilliseconds = 5000;
-constexpr std::size_t kMaxCachedChildren = 65536;  // some MiB at most
 constexpr int kSetUpAttempts = 40;
 constexpr const char* kReadTuning = "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -32768";
 

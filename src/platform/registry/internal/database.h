@@ -84,11 +84,15 @@ class Database : public std::enable_shared_from_this<Database> {
   //   unusable --StartReadCache (version same)--> usable, entries kept
   //   unusable --StartReadCache (version moved)--> usable, entries dropped
   //   usable --EndReadCache--> unusable;  any --DropCache--> unusable, entries dropped
+  //
+  // The cache holds at most kMaxCachedChildren entries (some MiB); one more starts it afresh.
+  static constexpr std::size_t kMaxCachedChildren = 65536;
   void StartReadCache();
   void EndReadCache() { cacheUsable_ = false; }
   void DropCache();
   const std::int64_t* CachedChild(std::string_view lookup) const;
   void RememberChild(std::string_view lookup, std::int64_t id);
+  std::size_t CachedChildCount() const { return children_.size(); }
 
  private:
   void Connect();

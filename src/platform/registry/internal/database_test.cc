@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/registry/internal/transaction.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_store.h"
 #include "platform/registry/unique_key.h"
@@ -131,33 +133,25 @@ TEST_F(DatabaseTest, ThreadsShareTheStoreSafely) {
   EXPECT_EQ(values, static_cast<DWORD>(kThreads * kWritesEach));
 }
 
-TEST(StoreLocation, StateDirectoryPlacesBothHives) {
-  UseStateDirectory("/tmp/ctxmgr-location-check");
-  EXPECT_EQ(MachineDatabasePath(), "/tmp/ctxmgr-location-check/machine.db");
-  EXPECT_EQ(UserDatabasePath(),
-            "/tmp/ctxmgr-location-check/users/" + std::to_string(::getuid()) + ".db");
-}
-
-using UniqueKeyTest = TemporaryStore;
-
-TEST_F(UniqueKeyTest, ClosesWhatItOwnsOnEveryWayOut) {
-  HKEY first = nullptr;
-  HKEY second = nullptr;
-  {
-    UniqueKey key = Create(u"Software\\Owned");
-    first = key.get();
-    // put() closes the key held before handing out the slot.
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Owned", 0, KEY_READ, key.put()),
-              ERROR_SUCCESS);
-    second = key.get();
-    EXPECT_EQ(RegCloseKey(first), ERROR_INVALID_HANDLE);
-    UniqueKey root(HKEY_LOCAL_MACHINE);
+TEST_F(DatabaseTest, TheLookupCacheKeepsWithinItsBound) {
+  Create(u"Software\\Cache");
+  auto database = Database::ForPath(MachineDatabasePath(), 0644);
+  auto lock = database->Lock();
+  BeginReadTransaction(*database);
+  std::size_t largest = 0;
+  std::string lookup;
+  for (std::size_t i = 0; i <= Database::kMaxCachedChildren; ++i) {
+    lookup = "child " + std::to_string(i);
+    database->RememberChild(lookup, static_cast<std::int64_t>(i));
+    largest = std::max(largest, database->CachedChildCount());
   }
-  EXPECT_EQ(RegCloseKey(second), ERROR_INVALID_HANDLE);
-  UniqueKey kept = Create(u"Software\\Owned");
-  HKEY released = kept.release();
-  EXPECT_FALSE(kept);
-  EXPECT_EQ(RegCloseKey(released), ERROR_SUCCESS);
+  EXPECT_EQ(largest, Database::kMaxCachedChildren);
+  // Past the bound the cache starts afresh and goes on remembering.
+  EXPECT_LT(database->CachedChildCount(), Database::kMaxCachedChildren);
+  const std::int64_t* last = database->CachedChild(lookup);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(*last, static_cast<std::int64_t>(Database::kMaxCachedChildren));
+  EndReadTransaction(*database);
 }
 
 }  // namespace

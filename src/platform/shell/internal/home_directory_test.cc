@@ -6,8 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/shell/internal/base_directories.h"
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 
 namespace ctxmgr::shell {
 namespace {
@@ -20,28 +19,16 @@ std::string PasswordDatabaseHome() {
 TEST(HomeDirectory, ComesFromHomeElseFromThePasswordDatabase) {
   TemporaryHome home;
   EXPECT_EQ(HomeDirectory(), home.path());
-  setenv("HOME", (home.path() + "//").c_str(), 1);
+  home.Set("HOME", home.path() + "//");
   EXPECT_EQ(HomeDirectory(), home.path());
 
   // A service started without $HOME, or with a relative one.
-  unsetenv("HOME");
+  home.Unset("HOME");
   EXPECT_EQ(HomeDirectory(), PasswordDatabaseHome());
-  setenv("HOME", "relative/home", 1);
+  home.Set("HOME", "relative/home");
   EXPECT_EQ(HomeDirectory(), PasswordDatabaseHome());
-  setenv("HOME", "", 1);
+  home.Set("HOME", "");
   EXPECT_EQ(HomeDirectory(), PasswordDatabaseHome());
-}
-
-TEST(BaseDirectories, ComeFromTheirVariablesWhenAbsoluteElseBelowHome) {
-  TemporaryHome home;
-  EXPECT_EQ(ConfigHome(), home.path() + "/.config");
-  EXPECT_EQ(DataHome(), home.path() + "/.local/share");
-  EXPECT_EQ(CacheHome(), home.path() + "/.cache");
-  EXPECT_EQ(StateHome(), home.path() + "/.local/state");
-  setenv("XDG_DATA_HOME", "/data/", 1);
-  setenv("XDG_CACHE_HOME", "cache", 1);
-  EXPECT_EQ(DataHome(), "/data");
-  EXPECT_EQ(CacheHome(), home.path() + "/.cache");
 }
 
 }  // namespace

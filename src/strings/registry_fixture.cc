@@ -1,4 +1,4 @@
-#include "strings/registry_fixture_for_test.h"
+#include "strings/registry_fixture.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 
 #include "platform/object/guid.h"
 
-namespace ctxmgr::testing {
+namespace ctxmgr::test_support {
 
 struct RecordFields {
   GUID iid = GUID_NULL;
@@ -27,4 +27,4 @@ void RegisterProgId(const CLSID& clsid, const char16_t* prog_id);
 void PublishPreviousRecord();
 bool IsPreviousRecord(const std::optional<RecordFields>& record);
 
-}  // namespace ctxmgr::testing
+}  // namespace ctxmgr::test_support

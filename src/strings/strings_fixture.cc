@@ -1,4 +1,4 @@
-#include "strings/strings_fixture_for_test.h"
+#include "strings/strings_fixture.h"
 
 #include <gtest/gtest.h>
 

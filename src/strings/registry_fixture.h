@@ -10,7 +10,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/test_store.h"
-#include "platform/shell/temporary_home_for_test.h"
+#include "platform/shell/temporary_home_for_tests.h"
 
 namespace ctxmgr {
 

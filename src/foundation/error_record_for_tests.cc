@@ -1,4 +1,4 @@
-#include "foundation/error_record_for_test.h"
+#include "foundation/error_record_for_tests.h"
 
 #include "foundation/error_report.h"
 #include "platform/object/bstr.h"
@@ -7,7 +7,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 
-namespace ctxmgr::testing {
+namespace ctxmgr::test_support {
 namespace {
 
 constexpr GUID kPreviousIid = {0x9E71005, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
@@ -51,4 +51,4 @@ bool IsPreviousRecord(const std::optional<RecordFields>& record) {
          record->description == u"previous record";
 }
 
-}  // namespace ctxmgr::testing
+}  // namespace ctxmgr::test_support
