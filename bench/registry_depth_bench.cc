@@ -16,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/unique_key.h"
+#include "platform/test_support/temporary_directory.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -24,25 +25,18 @@ constexpr std::int64_t kCombLevels = 500;
 
 class FreshStore {
  public:
-  FreshStore() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-depth-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    directory_ = pattern;
-    UseStateDirectory(directory_);
+  FreshStore() : directory_("ctxmgr-depth") {
+    UseStateDirectory(directory_.path());
     UniqueKey deep;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Deep", 0, nullptr, 0, KEY_ALL_ACCESS,
                         nullptr, deep.put(), nullptr) != ERROR_SUCCESS) {
       throw std::runtime_error("create Software\\Deep");
     }
   }
-  ~FreshStore() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
   FreshStore(const FreshStore&) = delete;
   FreshStore& operator=(const FreshStore&) = delete;
 
-  std::string Database() const { return directory_ + "/machine.db"; }
+  std::string Database() const { return directory_.Path("machine.db"); }
   void AddChain(std::int64_t levels) const {
     AddDeepBranch(Database(), {u"Software", u"Deep"}, u"k", levels);
   }
@@ -56,7 +50,7 @@ class FreshStore {
   }
 
  private:
-  std::string directory_;
+  test_support::TemporaryDirectory directory_;
 };
 
 void BM_DeleteTreeOfAChain(benchmark::State& state) {
