@@ -6,6 +6,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # gcc 12 cannot follow a reference count through Release and reports use-after-free on every
   # counted pointer that outlives a copy; AddressSanitizer in the sanitizer build checks the real thing.
   list(APPEND CTXMGR_WARNINGS -Wno-use-after-free)
+  # gcc 12 at -O2 and above reports -Wrestrict inside std::string's insert for `"text" + a
+  # temporary string` (a known false positive of its overlap check): build such strings by
+  # appending to the first part instead, which also saves the moving of the text.
 endif()
 if(CTXMGR_WERROR)
   list(APPEND CTXMGR_WARNINGS -Werror)

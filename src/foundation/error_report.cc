@@ -26,7 +26,8 @@ std::u16string ComposeDescription(std::u16string message, HRESULT code, const ch
   if (source_unit == nullptr) return message;
   message += text::Utf8ToUtf16(source_unit);
   if (line == 0) return message;
-  message += Widen(":" + std::to_string(line) + " ");
+  message += u':';
+  message += Widen(std::to_string(line) + " ");
   if (time_stamp != nullptr) message += text::Utf8ToUtf16(time_stamp);
   return message;
 }

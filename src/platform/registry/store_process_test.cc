@@ -24,8 +24,10 @@ using StoreProcessTest = TemporaryStore;
 constexpr int kWrites = 10000;
 
 std::u16string ValueName(int writer, int index) {
-  const std::string name = "w" + std::to_string(writer) + "_" + std::to_string(index);
-  return std::u16string(name.begin(), name.end());
+  const std::string name = std::to_string(writer) + "_" + std::to_string(index);
+  std::u16string wide = u"w";
+  wide.append(name.begin(), name.end());
+  return wide;
 }
 
 // In a child: writes kWrites DWORD values, reporting each index on `reportFd` once its write

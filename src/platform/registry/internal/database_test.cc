@@ -106,8 +106,11 @@ TEST_F(DatabaseTest, ThreadsShareTheStoreSafely) {
       for (int i = 0; i < kWritesEach; ++i) {
         // Each thread opens its own handle too, so the handle table is exercised as well.
         UniqueKey own;
-        const std::u16string name = u"t" + std::u16string(1, u'0' + t) + u"_" +
-                                    std::u16string(1, u'a' + i % 26) + std::u16string(i / 26, u'z');
+        std::u16string name = u"t";
+        name += static_cast<char16_t>(u'0' + t);
+        name += u'_';
+        name += static_cast<char16_t>(u'a' + i % 26);
+        name.append(i / 26, u'z');
         const DWORD data = static_cast<DWORD>(i);
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Threads", 0, KEY_ALL_ACCESS, own.put()) !=
                 ERROR_SUCCESS ||
