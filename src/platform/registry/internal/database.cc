@@ -14,6 +14,7 @@
 #include "platform/registry/internal/name_fold.h"
 #include "platform/registry/internal/schema.h"
 #include "platform/registry/internal/store_error.h"
+#include "platform/registry/store_problem.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -87,6 +88,7 @@ Database::~Database() {
 std::unique_lock<ConnectionMutex> Database::Lock() {
   std::unique_lock lock(mutex_);
   Connect();
+  if (standingIn_) NoteStoreProblem({StoreProblem::Kind::kMissing, path_});
   return lock;
 }
 
@@ -126,7 +128,7 @@ void Database::OpenFile(bool readOnly) {
     Execute(kReadTuning);
     if (readOnly) {
       const int version = SchemaVersion(*this);
-      if (version > kSchemaVersion) Fail(ERROR_ACCESS_DENIED);
+      if (version > kSchemaVersion) FailNewerSchema(*this, version);
       if (version == 0) {  // created but not yet set up by its writer: nothing to read yet
         Close();
         OpenStandIn();
@@ -140,6 +142,10 @@ void Database::OpenFile(bool readOnly) {
     int persist = 1;
     sqlite3_file_control(connection_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     SetUpWritable();
+  } catch (const StoreError& error) {
+    if (error.status == ERROR_BADDB) NoteStoreProblem({StoreProblem::Kind::kDamaged, path_});
+    Close();
+    throw;
   } catch (...) {
     Close();
     throw;

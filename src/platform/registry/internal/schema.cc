@@ -11,6 +11,7 @@
 #include "platform/registry/internal/store_error.h"
 #include "platform/registry/internal/transaction.h"
 #include "platform/registry/predefined_roots.h"
+#include "platform/registry/store_problem.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -78,10 +79,15 @@ int SchemaVersion(Database& database) {
   return version.Step() ? static_cast<int>(version.Int(0)) : 0;
 }
 
+void FailNewerSchema(const Database& database, int version) {
+  NoteStoreProblem({StoreProblem::Kind::kNewerSchema, database.path(), version, kSchemaVersion});
+  Fail(ERROR_ACCESS_DENIED);
+}
+
 void MigrateSchema(Database& database) {
   Transaction transaction(database, Transaction::Kind::kWrite);
   const int version = SchemaVersion(database);
-  if (version > kSchemaVersion) Fail(ERROR_ACCESS_DENIED);
+  if (version > kSchemaVersion) FailNewerSchema(database, version);
   if (version == kSchemaVersion) return;
   if (version < 1) MigrateToVersion1(database);
   database.Execute("PRAGMA user_version = 1");

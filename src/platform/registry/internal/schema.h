@@ -23,6 +23,10 @@ inline constexpr int kSchemaVersion = 1;
 // newer version is left untouched: ERROR_ACCESS_DENIED.
 void MigrateSchema(Database& database);
 
+// Refuses a database whose schema `version` is newer than kSchemaVersion: ERROR_ACCESS_DENIED,
+// with the versions noted as the thread's store problem.
+[[noreturn]] void FailNewerSchema(const Database& database, int version);
+
 // The schema version of a database, read without changing it.
 int SchemaVersion(Database& database);
 

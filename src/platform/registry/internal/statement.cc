@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/registry/internal/store_error.h"
+#include "platform/registry/store_problem.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -59,7 +60,12 @@ bool Statement::Step() {
       continue;
     }
     sqlite3_reset(statement_);
-    Fail(StatusFromSqlite(code));
+    const LSTATUS status = StatusFromSqlite(code);
+    const char* file = sqlite3_db_filename(sqlite3_db_handle(statement_), "main");
+    if (status == ERROR_BADDB && file != nullptr && *file != '\0') {
+      NoteStoreProblem({StoreProblem::Kind::kDamaged, file});
+    }
+    Fail(status);
   }
 }
 
