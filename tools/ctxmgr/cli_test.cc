@@ -1,7 +1,10 @@
-// Runs the built ctxmgr binary on a temporary store, as a user would.
+// Runs the built ctxmgr binary on a temporary store, as a user would: an argument vector, its
+// own environment, stdout and stderr apart.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,7 @@ class CliTest : public ::testing::Test {
   std::string Read(const std::string& name) const {
     return ctxmgr::files::ReadWholeFile(Path(name)).content;
   }
+  static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
   ctxmgr::test_support::TemporaryDirectory directory_{"ctxmgr-cli"};
   const std::string folder_ = directory_.path();
@@ -45,7 +49,7 @@ TEST_F(CliTest, AddQueryAndDeleteValuesOfEveryType) {
       {{"--value", "Text", "--data", "hello world"}, "    Text    REG_SZ    hello world"},
       {{"--data", "dflt"}, "    (Default)    REG_SZ    dflt"},
       {{"--value", "N", "--type", "REG_DWORD", "--data", "255"}, "    N    REG_DWORD    0xff"},
-      {{"--value", "H", "--type", "REG_DWORD", "--data", "0x10"}, "    H    REG_DWORD    0x10"},
+      {{"--value", "H", "--type", "reg_dword", "--data", "0x10"}, "    H    REG_DWORD    0x10"},
       {{"--value", "Q", "--type", "REG_QWORD", "--data", "0x100000000"},
        "    Q    REG_QWORD    0x100000000"},
       {{"--value", "B", "--type", "REG_BINARY", "--data", "00ff10"},
@@ -68,7 +72,7 @@ TEST_F(CliTest, AddQueryAndDeleteValuesOfEveryType) {
   EXPECT_EQ(query.exit_code, 0);
   EXPECT_EQ(query.err, "");
   EXPECT_EQ(query.out,
-            "HKEY_LOCAL_MACHINE\\Software\\Mfg\nHKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n");
+            "HKEY_LOCAL_MACHINE\\Software\\Mfg\n\nHKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub\n");
   const ProgramRun sub = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg\\Sub"});
   for (const auto& c : cases)
     EXPECT_NE(sub.out.find(c.line + "\n"), std::string::npos) << c.line << "\n" << sub.out;
@@ -91,46 +95,214 @@ TEST_F(CliTest, AddQueryAndDeleteValuesOfEveryType) {
             "error: 0x80070002 ERROR_FILE_NOT_FOUND: cannot open HKLM\\Software\\Mfg\\Sub\n");
 }
 
-TEST_F(CliTest, RefusesBadArgumentsNamingThem) {
+// Each key once, as its path and values: with --recursive every key below too, a blank line
+// before each next key; without, the paths of its direct subkeys after a blank line.
+TEST_F(CliTest, AQueryPrintsEachKeyOnceWithABlankLineBetween) {
+  for (const char* key :
+       {"HKLM\\Software\\T\\A\\A1", "HKLM\\Software\\T\\A\\A2", "HKLM\\Software\\T\\B"}) {
+    ASSERT_EQ(Ctxmgr({"reg", "add", key}).exit_code, 0);
+  }
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\T\\A", "--value", "v", "--data", "1"}).exit_code,
+            0);
+  const ProgramRun run = Ctxmgr({"reg", "query", "HKLM\\Software\\T", "--recursive"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out,
+            "HKEY_LOCAL_MACHINE\\Software\\T\n"
+            "\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\n"
+            "    v    REG_SZ    1\n"
+            "\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A1\n"
+            "\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A2\n"
+            "\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\B\n");
+  const ProgramRun flat = Ctxmgr({"reg", "query", "HKLM\\Software\\T\\A"});
+  EXPECT_EQ(flat.out,
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\n"
+            "    v    REG_SZ    1\n"
+            "\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A1\n"
+            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A2\n");
+}
+
+TEST_F(CliTest, TheQuerysJsonHasItsDocumentedShape) {
+  ASSERT_EQ(
+      Ctxmgr({"reg", "add", "HKLM\\Software\\Mfg", "--value", "S", "--data", "t\"q\\"}).exit_code,
+      0);
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\Mfg", "--value=N", "--type=REG_QWORD",
+                    "--data=18446744073709551615"})
+                .exit_code,
+            0);
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\Mfg\\Sub", "--value", "M", "--type",
+                    "REG_MULTI_SZ", "--data", "a,b", "--separator", ","})
+                .exit_code,
+            0);
+  const ProgramRun run = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg", "--recursive", "--json"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto json = nlohmann::json::parse(run.out);
+  const auto expected = nlohmann::json::parse(R"({"keys": [
+      {"key": "HKEY_LOCAL_MACHINE\\Software\\Mfg",
+       "values": [{"name": "S", "type": "REG_SZ", "data": "t\"q\\"},
+                  {"name": "N", "type": "REG_QWORD", "data": 18446744073709551615}],
+       "subkeys": ["Sub"]},
+      {"key": "HKEY_LOCAL_MACHINE\\Software\\Mfg\\Sub",
+       "values": [{"name": "M", "type": "REG_MULTI_SZ", "data": ["a", "b"]}],
+       "subkeys": []}]})");
+  EXPECT_EQ(json, expected) << run.out;
+  const ProgramRun one = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg", "--json", "--value", "S"});
+  EXPECT_EQ(nlohmann::json::parse(one.out),
+            nlohmann::json::parse(R"({"keys": [{"key": "HKEY_LOCAL_MACHINE\\Software\\Mfg",
+                "values": [{"name": "S", "type": "REG_SZ", "data": "t\"q\\"}]}]})"));
+  const ProgramRun path = Ctxmgr({"path", "#A#B", "prodclass", "--json"}, false);
+  EXPECT_EQ(nlohmann::json::parse(path.out),
+            nlohmann::json::parse(R"({"path": "Software\\A\\Photoweave\\B"})"));
+}
+
+TEST_F(CliTest, AMultiStringShowsWithTheChosenSeparatorUnambiguously) {
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\Mfg", "--value", "M", "--type", "REG_MULTI_SZ",
+                    "--data", "C:\\dir;a\\;b", "--separator", ";"})
+                .exit_code,
+            0);
+  EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg", "--value", "M"}).out,
+            "HKEY_LOCAL_MACHINE\\Software\\Mfg\n    M    REG_MULTI_SZ    C:\\\\dir\\0a;b\n");
+  EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg", "--value=M", "--separator=;"}).out,
+            "HKEY_LOCAL_MACHINE\\Software\\Mfg\n    M    REG_MULTI_SZ    C:\\\\dir;a\\;b\n");
+  const ProgramRun empty = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg", "--separator="});
+  EXPECT_EQ(empty.exit_code, 2);
+  EXPECT_EQ(FirstLine(empty.err),
+            "error: 0x80070057 E_INVALIDARG: --separator may not be empty, a lone \\ or begin "
+            "with \\\\");
+}
+
+// The tool's conventions, one row each: what the line is, how the tool ends, where it writes.
+TEST_F(CliTest, FollowsTheToolsConventions) {
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\Mfg", "--value", "v", "--data", "1"}).exit_code,
+            0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;  // the beginning of stdout
+    std::string err_start;  // the beginning of stderr
+    bool json = false;      // stdout is one JSON document
+  } cases[] = {
+      {{"--version"}, 0, "ctxmgr " CTXMGR_VERSION "\n", ""},
+      {{"reg", "query", "K", "--version"}, 0, "ctxmgr " CTXMGR_VERSION "\n", ""},
+      {{"--help"}, 0, "usage: ctxmgr [--store DIR] COMMAND", ""},
+      {{"-h"}, 0, "usage: ctxmgr [--store DIR] COMMAND", ""},
+      {{"help"}, 0, "usage: ctxmgr [--store DIR] COMMAND", ""},
+      {{"help", "reg"}, 0, "usage: ctxmgr [--store DIR] COMMAND", ""},
+      {{"reg", "--help"}, 0, "usage: ctxmgr [--store DIR] COMMAND", ""},
+      {{"help", "reg", "query"}, 0, "usage: ctxmgr reg query KEY [--value NAME]", ""},
+      {{"reg", "query", "-h"}, 0, "usage: ctxmgr reg query KEY [--value NAME]", ""},
+      {{"reg", "add", "--help"}, 0, "usage: ctxmgr reg add KEY [--value NAME] [--type TYPE]", ""},
+      // Options anywhere, in both forms.
+      {{"reg", "query", "--value=v", "HKLM\\Software\\Mfg"},
+       0,
+       "HKEY_LOCAL_MACHINE\\Software\\Mfg\n    v    REG_SZ    1\n",
+       ""},
+      {{"--value", "v", "reg", "query", "HKLM\\Software\\Mfg"},
+       0,
+       "HKEY_LOCAL_MACHINE\\Software\\Mfg\n    v    REG_SZ    1\n",
+       ""},
+      // -- ends the options: what follows is an argument even when it looks like one.
+      {{"path", "#A", "Base", "--append", "\\X", "--", "--no-software"},
+       2,
+       "",
+       "error: 0x80070057 E_INVALIDARG: unexpected argument --no-software\nusage: ctxmgr path"},
+      {{"path", "--", "#A", "base"}, 0, "Software\\A\\Photoweave\n", ""},
+      // --json: one document, whatever the order of the options.
+      {{"--json", "reg", "query", "HKLM\\Software\\Mfg"}, 0, "{", "", true},
+      {{"reg", "query", "HKLM\\Software\\Mfg", "--recursive", "--json", "--value=v"},
+       0,
+       "{",
+       "",
+       true},
+      {{"path", "#A", "Base", "--json"}, 0, "{", "", true},
+      // 2: the command line was wrong; the error line, then the usage, on stderr.
+      {{}, 2, "", "usage: ctxmgr [--store DIR] COMMAND"},
+      {{"reg"}, 2, "", "usage: ctxmgr [--store DIR] COMMAND"},
+      {{"reg", "frobnicate"}, 2, "", "error: 0x80070057 E_INVALIDARG: unknown command: reg frob"},
+      {{"help", "frobnicate"}, 2, "", "error: 0x80070057 E_INVALIDARG: unknown command: frob"},
+      {{"reg", "query", "HKLM\\A", "--bogus"},
+       2,
+       "",
+       "error: 0x80070057 E_INVALIDARG: unknown option --bogus\nusage: ctxmgr reg query KEY"},
+      {{"reg", "add", "HKLM\\A", "--type", "REG_WORD"},
+       2,
+       "",
+       "error: 0x80070057 E_INVALIDARG: --type REG_WORD is not a known type\nusage: ctxmgr reg "
+       "add"},
+      // 1: the operation failed; the error line names the code.
+      {{"reg", "query", "HKLM\\Software\\Absent"},
+       1,
+       "",
+       "error: 0x80070002 ERROR_FILE_NOT_FOUND: cannot open HKLM\\Software\\Absent\n"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& arg : c.args) line += " " + arg;
+    SCOPED_TRACE("ctxmgr" + line);
+    const ProgramRun run = Ctxmgr(c.args);
+    EXPECT_EQ(run.exit_code, c.status);
+    EXPECT_TRUE(run.out.starts_with(c.out_start)) << run.out;
+    EXPECT_TRUE(run.err.starts_with(c.err_start)) << run.err;
+    if (c.json) {
+      EXPECT_TRUE(nlohmann::json::accept(run.out)) << run.out;
+    }
+    if (c.out_start.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
+    if (c.err_start.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+TEST_F(CliTest, RefusesBadArgumentsNamingThemAndWritesNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
       {{"reg", "add", "HKLM\\A\\\\B"}, "error: 0x80070057 E_INVALIDARG: KEY HKLM\\A\\\\B: "},
       {{"reg", "add", "Software\\A"}, "error: 0x80070057 E_INVALIDARG: KEY Software\\A: "},
-      {{"reg", "add", "HKLM\\A", "--type", "REG_WORD"},
-       "error: 0x80070057 E_INVALIDARG: --type REG_WORD"},
       {{"reg", "add", "HKLM\\A", "--type", "REG_DWORD", "--data", "4294967296"},
        "error: 0x80070057 E_INVALIDARG: --data 4294967296"},
       {{"reg", "add", "HKLM\\A", "--type", "REG_DWORD", "--data", "-1"},
        "error: 0x80070057 E_INVALIDARG: --data -1"},
       {{"reg", "add", "HKLM\\A", "--type", "REG_BINARY", "--data", "0g"},
        "error: 0x80070057 E_INVALIDARG: --data must"},
-      {{"reg", "add", "HKLM\\A", "--bogus"},
-       "error: 0x80070057 E_INVALIDARG: unknown option --bogus"},
       {{"reg", "add", "HKLM\\A", "--value"},
-       "error: 0x80070057 E_INVALIDARG: option --value needs a value"},
-      {{"reg", "add"}, "error: 0x80070057 E_INVALIDARG: expected KEY"},
+       "error: 0x80070057 E_INVALIDARG: option --value needs NAME"},
+      {{"reg", "add"}, "error: 0x80070057 E_INVALIDARG: missing KEY"},
       {{"reg", "delete", "HKLM"},
        "error: 0x80070057 E_INVALIDARG: KEY HKLM: a root key cannot be deleted"},
-      {{"reg", "frobnicate"}, "error: 0x80070057 E_INVALIDARG: unknown command: reg frobnicate"},
       {{"path", "#A", "Sideways"}, "error: 0x80070057 E_INVALIDARG: KIND Sideways"},
-      {{"path", "#A", "5"}, "error: 0x80070057 E_INVALIDARG: no registry path"},
-      {{"path", "#A", "InstanceID"}, "error: 0x80004005 E_FAIL: no registry path"},
-      {{"path", "A", "1"}, "error: 0x80070057 E_INVALIDARG: no registry path"},
-      {{"reg", "import", "/nonexistent/file.reg"},
-       "error: 0x80070057 E_INVALIDARG: FILE /nonexistent/file.reg: "},
   };
   for (const auto& c : cases) {
     const ProgramRun run = Ctxmgr(c.args);
-    EXPECT_NE(run.exit_code, 0) << c.message;
-    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(run.exit_code, 2) << c.message;
+    EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+    EXPECT_TRUE(run.err.find("\nusage: ctxmgr ") != std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\A"}).exit_code, 1) << "a refused add wrote nothing";
+  // What the command line was right about but the operation refused is a failure: status 1.
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } failures[] = {
+      {{"path", "#A", "5"}, "error: 0x80070057 E_INVALIDARG: no registry path"},
+      {{"path", "#A", "InstanceID"}, "error: 0x80004005 E_FAIL: no registry path"},
+      {{"reg", "import", "/nonexistent/file.reg"},
+       "error: 0x80070057 E_INVALIDARG: FILE /nonexistent/file.reg: "},
+  };
+  for (const auto& c : failures) {
+    const ProgramRun run = Ctxmgr(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.message;
     EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
-  EXPECT_FALSE(std::filesystem::exists(Path("store/machine.db")) &&
-               Ctxmgr({"reg", "query", "HKLM\\A"}).exit_code == 0)
-      << "a refused add wrote nothing";
 }
 
 TEST_F(CliTest, PrintsRegistryPaths) {
@@ -143,13 +315,14 @@ TEST_F(CliTest, PrintsRegistryPaths) {
       {{"path", "#A#B#C", "4", "--no-software"},
        "A\\Photoweave\\B\\DeviceInstances\\C\\Functions\n"},
       {{"path", "#A", "Base", "--append", "\\CtxMgr"}, "Software\\A\\Photoweave\\CtxMgr\n"},
+      {{"path", "#A", "BASE", "--append=\\CtxMgr"}, "Software\\A\\Photoweave\\CtxMgr\n"},
       {{"path", "#A#B", "ProdClass"}, "Software\\A\\Photoweave\\B\n"},
+      {{"path", "#A#B#C", "instanceid"}, "Software\\A\\Photoweave\\B\\DeviceInstances\\C\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = Ctxmgr(c.args, false);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, "");
   }
   for (const auto& help : {std::vector<std::string>{"path", "--help"},
                            {"reg", "import", "--help"},
@@ -203,31 +376,43 @@ TEST_F(CliTest, AMalformedFileChangesNothing) {
   EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software", "--recursive"}).out, before.out);
 }
 
-// A key's values, then its direct subkeys' paths; with --recursive the same for each key below.
-TEST_F(CliTest, RecursiveQueryListsEachKeysValuesAndDirectSubkeys) {
-  for (const char* key :
-       {"HKLM\\Software\\T\\A\\A1", "HKLM\\Software\\T\\A\\A2", "HKLM\\Software\\T\\B"}) {
-    ASSERT_EQ(Ctxmgr({"reg", "add", key}).exit_code, 0);
-  }
-  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\T\\A", "--value", "v", "--data", "1"}).exit_code,
-            0);
-  const ProgramRun run = Ctxmgr({"reg", "query", "HKLM\\Software\\T", "--recursive"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out,
-            "HKEY_LOCAL_MACHINE\\Software\\T\n"
-            "HKEY_LOCAL_MACHINE\\Software\\T\\A\n"
-            "HKEY_LOCAL_MACHINE\\Software\\T\\B\n"
-            "\n"
-            "HKEY_LOCAL_MACHINE\\Software\\T\\A\n"
-            "    v    REG_SZ    1\n"
-            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A1\n"
-            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A2\n"
-            "\n"
-            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A1\n"
-            "\n"
-            "HKEY_LOCAL_MACHINE\\Software\\T\\A\\A2\n"
-            "\n"
-            "HKEY_LOCAL_MACHINE\\Software\\T\\B\n");
+// A store the tool cannot use: the error line says which file and what the user can do.
+TEST_F(CliTest, AStoreItCannotUseIsNamedWithWhatToDo) {
+  ASSERT_EQ(Ctxmgr({"reg", "add", "HKLM\\Software\\Mfg"}).exit_code, 0);
+  const std::string database = Path("store/machine.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 9", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const ProgramRun newer = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg"});
+  EXPECT_EQ(newer.exit_code, 1);
+  EXPECT_EQ(newer.err,
+            "error: 0x80070005 E_ACCESSDENIED: cannot open HKLM\\Software\\Mfg: the store " +
+                database +
+                " has schema version 9, newer than version 1 that this ctxmgr reads "
+                "(use a newer ctxmgr; the file is left as it is)\n");
+
+  std::filesystem::remove_all(Path("store"));
+  std::filesystem::create_directory(Path("store"));
+  Write("store/machine.db", std::string(8192, 'x'));
+  const ProgramRun damaged = Ctxmgr({"reg", "query", "HKLM\\Software\\Mfg"});
+  EXPECT_EQ(damaged.exit_code, 1);
+  EXPECT_TRUE(
+      damaged.err.starts_with("error: 0x800703F1 ERROR_BADDB: cannot open "
+                              "HKLM\\Software\\Mfg: the store file " +
+                              database + " is damaged or is not a registry store"))
+      << damaged.err;
+  EXPECT_EQ(Read("store/machine.db"), std::string(8192, 'x'));
+
+  // A directory below a regular file can never be made, whoever runs the test.
+  Write("file", "x");
+  const ProgramRun missing =
+      Ctxmgr({"--store", Path("file/store"), "reg", "query", "HKLM\\Software\\Mfg"}, false);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err,
+            "error: 0x80070002 ERROR_FILE_NOT_FOUND: cannot open HKLM\\Software\\Mfg: "
+            "there is no store in " +
+                Path("file/store") + " (name one with --store DIR or CTXMGR_STATE_DIR)\n");
 }
 
 // A branch of 100,000 levels written straight into the store file: export and recursive query

@@ -1,89 +1,113 @@
 #include "command_line.h"
 
-#include <cstdio>
+#include <cctype>
 
-#include "platform/registry/registry.h"
+#include "command_table.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr::cli {
+namespace {
 
-std::optional<std::string> Arguments::Value(std::string_view name) const {
+struct GivenOption {
+  std::string spelled;  // as typed, for the messages: --type, -h
+  std::string name;
+  std::string value;
+  bool has_value = false;
+};
+
+// A lone "-" (standard input or output) and "-5" are arguments, not options.
+bool IsOption(const std::string& arg) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  return !std::isdigit(static_cast<unsigned char>(arg[1]));
+}
+
+}  // namespace
+
+std::optional<std::string> Invocation::Value(std::string_view name) const {
   const auto found = options.find(name);
   if (found == options.end()) return std::nullopt;
   return found->second;
 }
 
-Outcome ParseArguments(const Command& command, std::span<const std::string> args,
-                       Arguments* parsed) {
+Outcome ParseCommandLine(std::span<const std::string> args, CommandLine* line) {
+  std::vector<GivenOption> given;
+  bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!arg.starts_with("--") || arg == "--") {
-      parsed->positional.push_back(arg);
+    if (options_ended || !IsOption(arg)) {
+      line->words.push_back(arg);
       continue;
     }
-    const std::string_view name = std::string_view(arg).substr(2);
-    const Option* option = nullptr;
-    for (const auto& candidate : command.options) {
-      if (candidate.name == name) option = &candidate;
+    if (arg == "--") {
+      options_ended = true;
+      continue;
     }
-    if (option == nullptr) return InvalidArgument("unknown option " + arg);
-    if (parsed->Has(name)) return InvalidArgument("option " + arg + " is given twice");
-    std::string value;
-    if (option->takesValue) {
-      if (i + 1 >= args.size()) return InvalidArgument("option " + arg + " needs a value");
-      value = args[++i];
+    GivenOption option;
+    if (arg == "-h") {
+      option = {arg, "help", "", false};
+    } else if (!arg.starts_with("--")) {
+      return UsageError("unknown option " + arg + " (options are spelled --name)");
+    } else {
+      const std::size_t equals = arg.find('=');
+      option.name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      option.spelled = "--" + option.name;
+      if (equals != std::string::npos) {
+        option.value = arg.substr(equals + 1);
+        option.has_value = true;
+      }
     }
-    parsed->options.emplace(std::string(name), std::move(value));
+    // The command is not known yet; an option's name takes an argument in every command or in
+    // none, so the next word can be told apart already.
+    const OptionSpec* spec = FindAnyOption(option.name);
+    if (spec != nullptr && !spec->argument.empty() && !option.has_value) {
+      if (i + 1 >= args.size()) {
+        return UsageError(Concatenate({"option ", option.spelled, " needs ", spec->argument}));
+      }
+      option.value = args[++i];
+      option.has_value = true;
+    }
+    given.push_back(std::move(option));
   }
-  const std::size_t count = parsed->positional.size();
-  if (count < command.minPositional || count > command.maxPositional) {
-    return InvalidArgument("expected " + std::string(command.usage) + " (see --help)");
+
+  std::size_t used = 0;
+  Invocation& invocation = line->invocation;
+  invocation.command = FindCommand(line->words, &used);
+  invocation.arguments.assign(line->words.begin() + static_cast<std::ptrdiff_t>(used),
+                              line->words.end());
+  for (auto& option : given) {
+    const OptionSpec* spec = nullptr;
+    if (invocation.command != nullptr) {
+      spec = FindOption(*invocation.command, option.name);
+    } else {
+      for (const auto& global : GlobalOptions()) {
+        if (global.name == option.name) spec = &global;
+      }
+    }
+    if (spec == nullptr) return UsageError("unknown option " + option.spelled);
+    if (spec->argument.empty() && option.has_value) {
+      return UsageError("option " + option.spelled + " takes no value");
+    }
+    if (!invocation.options.emplace(option.name, std::move(option.value)).second) {
+      return UsageError("option " + option.spelled + " is given twice");
+    }
   }
   return {};
 }
 
-std::string_view ResultName(HRESULT result) {
-  struct Name {
-    HRESULT result;
-    std::string_view name;
-  };
-  static const Name kNames[] = {
-      {E_INVALIDARG, "E_INVALIDARG"},
-      {E_FAIL, "E_FAIL"},
-      {E_POINTER, "E_POINTER"},
-      {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
-      {E_NOTIMPL, "E_NOTIMPL"},
-      {E_ACCESSDENIED, "E_ACCESSDENIED"},
-      {E_HANDLE, "E_HANDLE"},
-      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "ERROR_FILE_NOT_FOUND"},
-      {HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY), "ERROR_NOT_ENOUGH_MEMORY"},
-      {HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME), "ERROR_BAD_PATHNAME"},
-      {HRESULT_FROM_WIN32(ERROR_BUSY), "ERROR_BUSY"},
-      {HRESULT_FROM_WIN32(ERROR_MORE_DATA), "ERROR_MORE_DATA"},
-      {HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS), "ERROR_NO_MORE_ITEMS"},
-      {HRESULT_FROM_WIN32(ERROR_BADDB), "ERROR_BADDB"},
-      {HRESULT_FROM_WIN32(ERROR_REGISTRY_IO_FAILED), "ERROR_REGISTRY_IO_FAILED"},
-      {HRESULT_FROM_WIN32(ERROR_KEY_DELETED), "ERROR_KEY_DELETED"},
-  };
-  for (const auto& entry : kNames) {
-    if (entry.result == result) return entry.name;
+Outcome CheckArguments(const Invocation& invocation) {
+  const auto specs = invocation.command->arguments;
+  std::size_t least = 0;
+  for (const auto& spec : specs) least += spec.optional ? 0 : 1;
+  const bool unbounded = !specs.empty() && specs.back().repeats;
+  const std::size_t count = invocation.arguments.size();
+  if (count < least) {
+    return UsageError(Concatenate({"missing ", specs[count].name}));
+  }
+  if (!unbounded && count > specs.size()) {
+    return UsageError("unexpected argument " + invocation.arguments[specs.size()]);
   }
   return {};
 }
-
-void ReportError(const Outcome& outcome) {
-  const std::string_view name = ResultName(outcome.result);
-  std::fprintf(stderr, "error: 0x%08X %.*s%s%s\n", static_cast<unsigned>(outcome.result),
-               static_cast<int>(name.size()), name.data(), name.empty() ? "" : ": ",
-               outcome.what.c_str());
-}
-
-Outcome FromStatus(std::int32_t status, std::string what) {
-  if (status == ERROR_SUCCESS) return {};
-  return {HRESULT_FROM_WIN32(static_cast<DWORD>(status)), std::move(what)};
-}
-
-Outcome InvalidArgument(std::string what) { return {E_INVALIDARG, std::move(what)}; }
 
 std::optional<std::u16string> WideArgument(std::string_view utf8) {
   std::u16string wide = text::Utf8ToUtf16(utf8);

@@ -3,7 +3,10 @@
 #include <string>
 
 #include "command_line.h"
+#include "commands.h"
 #include "context/context_id.h"
+#include "json_output.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr::cli {
@@ -21,11 +24,11 @@ constexpr KindName kKinds[] = {
     {"Functions", QXKVO_RegPathFunctions},
 };
 
-// A name from the table, or a whole decimal number (out-of-range kinds are ComposeRegistryPath's
-// to refuse).
+// A name from the table in any case, or a whole decimal number (out-of-range kinds are
+// ComposeRegistryPath's to refuse).
 bool ParseKind(const std::string& text, LONG* kind) {
   for (const auto& entry : kKinds) {
-    if (entry.name == text) {
+    if (text::EqualsIgnoringAsciiCase(entry.name, text)) {
       *kind = entry.kind;
       return true;
     }
@@ -41,40 +44,52 @@ bool ParseKind(const std::string& text, LONG* kind) {
   }
 }
 
-Outcome Path(const Arguments& args) {
-  const auto id = WideArgument(args.positional[0]);
-  if (!id) return InvalidArgument("ID is not valid UTF-8 text");
+Outcome Path(const Invocation& invocation) {
+  const std::string& id_text = invocation.arguments[0];
+  const std::string& kind_text = invocation.arguments[1];
+  const auto id = WideArgument(id_text);
+  if (!id) return UsageError("ID is not valid UTF-8 text");
   LONG kind = 0;
-  if (!ParseKind(args.positional[1], &kind)) {
-    return InvalidArgument("KIND " + args.positional[1] +
-                           " is not a number or one of Base, ProdClass, InstanceID, Functions");
+  if (!ParseKind(kind_text, &kind)) {
+    return UsageError("KIND " + kind_text +
+                      " is not a number or one of Base, ProdClass, InstanceID, Functions");
   }
-  const auto append = WideArgument(args.Value("append").value_or(""));
-  if (!append) return InvalidArgument("--append is not valid UTF-8 text");
+  const auto append = WideArgument(invocation.Value("append").value_or(""));
+  if (!append) return UsageError("--append is not valid UTF-8 text");
   std::u16string path;
   const HRESULT hr =
-      context::ComposeRegistryPathText(*id, kind, !args.Has("no-software"), *append, &path);
-  if (FAILED(hr))
-    return {hr, "no registry path of kind " + args.positional[1] + " for " + args.positional[0]};
-  std::printf("%s\n", text::Utf16ToUtf8(path).c_str());
+      context::ComposeRegistryPathText(*id, kind, !invocation.Has("no-software"), *append, &path);
+  if (FAILED(hr)) {
+    return {hr, Concatenate({"no registry path of kind ", kind_text, " for ", id_text})};
+  }
+  const std::string narrow = text::Utf16ToUtf8(path);
+  if (invocation.Json()) {
+    PrintJson({{"path", narrow}});
+  } else {
+    std::printf("%s\n", narrow.c_str());
+  }
   return {};
 }
 
+constexpr ArgumentSpec kArguments[] = {
+    {"ID", "the context ID: #Mfg, #Mfg#Class or #Mfg#Class#Instance"},
+    {"KIND", "Base, ProdClass, InstanceID, Functions (in any case) or a number"},
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"no-software", "", "leave out the leading Software\\"},
+    {"append", "TEXT", "text added to the path as it stands (begin it with \\ for a subkey)"},
+};
+
 }  // namespace
 
-std::vector<Command> PathCommands() {
-  return {
-      {"path",
-       "",
-       "ID KIND",
-       "Print the registry path of a context (KIND: a number or Base, ProdClass, InstanceID, "
-       "Functions).",
-       {{"no-software", false, "leave out the leading Software\\"},
-        {"append", true, "text added to the path as it stands (begin it with \\ for a subkey)"}},
-       2,
-       2,
-       &Path},
-  };
-}
+const CommandSpec kPathCommand = {
+    .name = "path",
+    .summary = "Print the registry path of a context.",
+    .arguments = kArguments,
+    .options = kOptions,
+    .json = R"(  {"path": "Software\\Mfg\\..."})",
+    .run = &Path,
+};
 
 }  // namespace ctxmgr::cli

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "command_line.h"
 #include "platform/reg_file/reg_file_bytes.h"
 #include "platform/registry/registry.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr::cli {
@@ -34,18 +36,30 @@ std::string UpperHex(const std::vector<BYTE>& data) {
   return hex;
 }
 
-// Text of a string value: up to its terminator, every inner NUL shown as \0.
-std::string StringText(const std::vector<BYTE>& data, bool multi) {
+// Whether the data of a number type has the size of its number.
+bool IsWholeNumber(const registry::RegFileValue& value) {
+  return (value.type == REG_DWORD && value.data.size() == 4) ||
+         (value.type == REG_QWORD && value.data.size() == 8);
+}
+
+// The text of a string value, up to its terminator.
+std::string StringText(const std::vector<BYTE>& data) {
+  std::u16string units = registry::UnitsOfUtf16LeBytes(data);
+  units.resize(std::min(units.find(u'\0'), units.size()));
+  return text::Utf16ToUtf8(units);
+}
+
+// The strings of a multi-string: split at each NUL, the terminating NULs left out.
+std::vector<std::string> MultiStrings(const std::vector<BYTE>& data) {
   std::u16string units = registry::UnitsOfUtf16LeBytes(data);
   while (!units.empty() && units.back() == u'\0') units.pop_back();
-  if (!multi) units.resize(std::min(units.find(u'\0'), units.size()));
-  std::string text;
+  std::vector<std::string> strings;
+  if (units.empty()) return strings;
   std::size_t start = 0;
   for (;;) {
     const auto end = std::min(units.find(u'\0', start), units.size());
-    text += text::Utf16ToUtf8(std::u16string_view(units).substr(start, end - start));
-    if (end == units.size()) return text;
-    text += "\\0";
+    strings.push_back(text::Utf16ToUtf8(std::u16string_view(units).substr(start, end - start)));
+    if (end == units.size()) return strings;
     start = end + 1;
   }
 }
@@ -76,77 +90,126 @@ std::string TypeName(DWORD type) {
   return text;
 }
 
-std::string DisplayData(const registry::RegFileValue& value) {
-  char number[24];
+std::optional<DWORD> TypeFromName(std::string_view name) {
+  for (const auto& entry : kTypes) {
+    if (text::EqualsIgnoringAsciiCase(entry.name, name)) return entry.type;
+  }
+  return std::nullopt;
+}
+
+std::string DisplayData(const registry::RegFileValue& value, std::string_view separator) {
   switch (value.type) {
     case REG_SZ:
     case REG_EXPAND_SZ:
-      return StringText(value.data, false);
+      return StringText(value.data);
     case REG_MULTI_SZ:
-      return StringText(value.data, true);
-    case REG_DWORD:
-    case REG_QWORD:
-      if (value.data.size() == (value.type == REG_DWORD ? 4u : 8u)) {
+      return JoinStrings(MultiStrings(value.data), separator);
+    default:
+      if (IsWholeNumber(value)) {
+        char number[24];
         std::snprintf(number, sizeof number, "0x%llx",
                       static_cast<unsigned long long>(LittleEndian(value.data)));
         return number;
       }
       return UpperHex(value.data);
+  }
+}
+
+nlohmann::ordered_json JsonData(const registry::RegFileValue& value) {
+  switch (value.type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+      return StringText(value.data);
+    case REG_MULTI_SZ:
+      return MultiStrings(value.data);
     default:
+      if (IsWholeNumber(value)) return LittleEndian(value.data);
       return UpperHex(value.data);
   }
 }
 
-Outcome ParseTypeAndData(std::string_view type, std::string_view data,
-                         registry::RegFileValue* value) {
-  const TypeEntry* entry = nullptr;
-  for (const auto& candidate : kTypes) {
-    if (candidate.name == type) entry = &candidate;
+std::string JoinStrings(const std::vector<std::string>& strings, std::string_view separator) {
+  std::string text;
+  for (std::size_t s = 0; s < strings.size(); ++s) {
+    if (s > 0) text += separator;
+    const std::string_view string = strings[s];
+    for (std::size_t i = 0; i < string.size();) {
+      if (string.substr(i).starts_with(separator)) {
+        text += '\\';
+        text += separator;
+        i += separator.size();
+      } else {
+        if (string[i] == '\\') text += '\\';
+        text += string[i++];
+      }
+    }
   }
-  if (entry == nullptr)
-    return InvalidArgument("--type " + std::string(type) + " is not a known type");
-  value->type = entry->type;
+  return text;
+}
+
+std::vector<std::string> SplitStrings(std::string_view text, std::string_view separator) {
+  std::vector<std::string> strings;
+  if (text.empty()) return strings;
+  strings.emplace_back();
+  for (std::size_t i = 0; i < text.size();) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with('\\') && rest.substr(1).starts_with(separator)) {
+      strings.back() += separator;
+      i += 1 + separator.size();
+    } else if (rest.starts_with("\\\\")) {
+      strings.back() += '\\';
+      i += 2;
+    } else if (rest.starts_with(separator)) {
+      strings.emplace_back();
+      i += separator.size();
+    } else {
+      strings.back() += text[i++];
+    }
+  }
+  return strings;
+}
+
+Outcome ParseTypeAndData(std::string_view type_name, std::string_view data,
+                         std::string_view separator, registry::RegFileValue* value) {
+  const auto type = TypeFromName(type_name);
+  if (!type) return UsageError(Concatenate({"--type ", type_name, " is not a known type"}));
+  value->type = *type;
   const auto wide = WideArgument(data);
-  if (!wide) return InvalidArgument("--data is not valid UTF-8 text");
-  switch (entry->type) {
+  if (!wide) return UsageError("--data is not valid UTF-8 text");
+  switch (*type) {
     case REG_SZ:
     case REG_EXPAND_SZ:
       value->data = registry::Utf16LeBytes(*wide, true);
       return {};
     case REG_MULTI_SZ: {
-      // Strings separated by the two characters \0; the list ends with an empty string.
+      // Each string with its NUL; the list ends with an empty string.
       std::u16string list;
-      for (std::size_t i = 0; i < wide->size(); ++i) {
-        if ((*wide)[i] == u'\\' && i + 1 < wide->size() && (*wide)[i + 1] == u'0') {
-          list.push_back(u'\0');
-          ++i;
-        } else {
-          list.push_back((*wide)[i]);
-        }
+      for (const auto& string : SplitStrings(data, separator)) {
+        list += text::Utf8ToUtf16(string);
+        list.push_back(u'\0');
       }
-      if (!list.empty()) list.push_back(u'\0');
       value->data = registry::Utf16LeBytes(list, true);
       return {};
     }
     case REG_DWORD:
     case REG_QWORD: {
-      const int bits = entry->type == REG_DWORD ? 32 : 64;
+      const int bits = *type == REG_DWORD ? 32 : 64;
       std::uint64_t number = 0;
       if (!ParseNumber(data, bits, &number)) {
-        return InvalidArgument("--data " + std::string(data) + " is not a " + std::to_string(bits) +
-                               "-bit number (decimal or 0x hex)");
+        return UsageError(Concatenate({"--data ", data, " is not a ", std::to_string(bits),
+                                       "-bit number (decimal or 0x hex)"}));
       }
       value->data.clear();
       for (int shift = 0; shift < bits; shift += 8) value->data.push_back((number >> shift) & 0xFF);
       return {};
     }
     default: {
-      if (data.size() % 2 != 0) return InvalidArgument("--data must be pairs of hex digits");
+      if (data.size() % 2 != 0) return UsageError("--data must be pairs of hex digits");
       value->data.clear();
       for (std::size_t i = 0; i < data.size(); i += 2) {
         std::uint64_t byte = 0;
-        if (!ParseNumber("0x" + std::string(data.substr(i, 2)), 8, &byte)) {
-          return InvalidArgument("--data must be pairs of hex digits");
+        if (!ParseNumber(Concatenate({"0x", data.substr(i, 2)}), 8, &byte)) {
+          return UsageError("--data must be pairs of hex digits");
         }
         value->data.push_back(static_cast<BYTE>(byte));
       }

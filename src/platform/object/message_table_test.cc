@@ -34,5 +34,42 @@ TEST(MessageTableTest, StandardCodesHaveTheirTextsAndOthersNone) {
   }
 }
 
+TEST(MessageTableTest, ResultNamesPreferTheResultsOwnNameThenTheSystemErrors) {
+  struct Case {
+    HRESULT result;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {S_OK, "S_OK"},
+      {S_FALSE, "S_FALSE"},
+      {E_FAIL, "E_FAIL"},
+      {DISP_E_TYPEMISMATCH, "DISP_E_TYPEMISMATCH"},
+      // FACILITY_WIN32 results with a name of their own keep it ...
+      {E_INVALIDARG, "E_INVALIDARG"},
+      {HRESULT_FROM_WIN32(5), "E_ACCESSDENIED"},
+      // ... the others take their system error's.
+      {HRESULT_FROM_WIN32(2), "ERROR_FILE_NOT_FOUND"},
+      {HRESULT_FROM_WIN32(1009), "ERROR_BADDB"},
+      {HRESULT_FROM_WIN32(170), "ERROR_BUSY"},
+      {HRESULT_FROM_WIN32(9999), ""},
+      {MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 2), ""},  // not a system error below FACILITY_ITF
+      {2, ""},                                              // a success code, not a system error
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.result);
+    EXPECT_EQ(ResultName(c.result), c.name);
+  }
+}
+
+TEST(MessageTableTest, TheErrorLineNamesTheCodeWhereItHasAName) {
+  EXPECT_EQ(ErrorLine(E_INVALIDARG, "--type REG_WORD is not a known type"),
+            "error: 0x80070057 E_INVALIDARG: --type REG_WORD is not a known type");
+  EXPECT_EQ(ErrorLine(HRESULT_FROM_WIN32(2), "cannot open HKLM\\A"),
+            "error: 0x80070002 ERROR_FILE_NOT_FOUND: cannot open HKLM\\A");
+  EXPECT_EQ(ErrorLine(MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x1234), "odd"),
+            "error: 0x80041234: odd");
+  EXPECT_EQ(ErrorLine(E_FAIL, ""), "error: 0x80004005 E_FAIL");
+}
+
 }  // namespace
 }  // namespace ctxmgr::object

@@ -20,4 +20,17 @@ constexpr bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_vie
   return true;
 }
 
+// The same rules for 8-bit words (type and kind names typed on a command line).
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace ctxmgr::text

@@ -25,5 +25,20 @@ TEST(EqualsIgnoringAsciiCase, FoldsOnlyAsciiLetters) {
   }
 }
 
+TEST(EqualsIgnoringAsciiCase, FoldsOnlyAsciiLettersOf8BitWords) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  } cases[] = {
+      {"REG_DWORD", "reg_dword", true}, {"Functions", "FUNCTIONS", true},
+      {"REG_SZ", "REG_SZX", false},     {"@[", "`{", false},
+      {"\xC3\x84", "\xC3\xA4", false},  // Ä and ä in UTF-8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a;
+    EXPECT_EQ(EqualsIgnoringAsciiCase(c.b, c.a), c.equal) << c.a;
+  }
+}
+
 }  // namespace
 }  // namespace ctxmgr::text

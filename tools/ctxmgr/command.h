@@ -1,0 +1,60 @@
+// What a command of the tool is: one description that the parser, the help, the --json option
+// and, later, the manual pages and the shell completion all read, so that a command's options
+// are declared once. Each command is a CommandSpec in a file of its own (reg_query_command.cc),
+// listed in the command table (command_table.cc).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outcome.h"
+
+namespace ctxmgr::cli {
+
+struct OptionSpec {
+  std::string_view name;      // the long name without its dashes: "type"
+  std::string_view argument;  // what the option takes, as help shows it ("TYPE"); empty: a flag
+  std::string_view help;
+};
+
+struct ArgumentSpec {
+  std::string_view name;  // as usage shows it: "KEY"
+  std::string_view help;
+  bool optional = false;  // may be left out (only at the end)
+  bool repeats = false;   // the last argument may be given any number of times
+};
+
+struct Invocation;
+
+struct CommandSpec {
+  std::string_view name;  // the words that call it: "reg query"
+  std::string_view summary;
+  std::span<const ArgumentSpec> arguments;
+  std::span<const OptionSpec> options;
+  // The shape of what --json prints, for the help; empty: the command prints no data, and has no
+  // --json option.
+  std::string_view json;
+  Outcome (*run)(const Invocation&);
+};
+
+// A command line taken apart: the command it calls, its arguments and options (the global ones
+// included). Flags map to "".
+struct Invocation {
+  const CommandSpec* command = nullptr;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string, std::less<>> options;
+
+  bool Has(std::string_view name) const { return options.find(name) != options.end(); }
+  std::optional<std::string> Value(std::string_view name) const;
+  bool Json() const { return Has("json"); }
+};
+
+// The option that every command printing data has.
+inline constexpr OptionSpec kJsonOption = {"json", "", "print the result as JSON (shape below)"};
+
+}  // namespace ctxmgr::cli

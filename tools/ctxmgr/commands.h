@@ -1,0 +1,18 @@
+// The commands of the tool, each defined in a file of its own named after it (reg_query_command.cc
+// holds kRegQueryCommand). A new command is a new such file with its CommandSpec, declared below
+// and listed in the command table.
+#pragma once
+
+#include "command.h"
+
+namespace ctxmgr::cli {
+
+extern const CommandSpec kHelpCommand;
+extern const CommandSpec kPathCommand;
+extern const CommandSpec kRegAddCommand;
+extern const CommandSpec kRegDeleteCommand;
+extern const CommandSpec kRegExportCommand;
+extern const CommandSpec kRegImportCommand;
+extern const CommandSpec kRegQueryCommand;
+
+}  // namespace ctxmgr::cli

@@ -1,0 +1,12 @@
+// The one way the tool prints JSON: with nlohmann-json, indented, one document per command.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace ctxmgr::cli {
+
+// Prints `document` and a line ending on stdout. Text that is not valid UTF-8 (none should reach
+// here: the registry's text is converted with replacement characters) is replaced, not thrown on.
+void PrintJson(const nlohmann::ordered_json& document);
+
+}  // namespace ctxmgr::cli

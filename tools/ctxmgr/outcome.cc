@@ -1,0 +1,73 @@
+#include "outcome.h"
+
+#include <filesystem>
+
+#include "platform/object/message_table.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/store_problem.h"
+
+namespace ctxmgr::cli {
+namespace {
+
+// What the user can do about the store, or "" when the store met no problem.
+std::string StoreAdvice(const registry::StoreProblem& problem) {
+  using Kind = registry::StoreProblem::Kind;
+  switch (problem.kind) {
+    case Kind::kNone:
+      return {};
+    case Kind::kMissing: {
+      std::string advice = "there is no store in ";
+      advice += std::filesystem::path(problem.file).parent_path().string();
+      advice += " (name one with --store DIR or CTXMGR_STATE_DIR)";
+      return advice;
+    }
+    case Kind::kNewerSchema:
+      return "the store " + problem.file + " has schema version " +
+             std::to_string(problem.schema_version) + ", newer than version " +
+             std::to_string(problem.supported_version) +
+             " that this ctxmgr reads (use a newer ctxmgr; the file is left as it is)";
+    case Kind::kDamaged:
+      return "the store file " + problem.file +
+             " is damaged or is not a registry store (restore it from a backup or an export, or "
+             "move it away to start afresh)";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string Concatenate(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (const auto part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (const auto part : parts) text += part;
+  return text;
+}
+
+Outcome UsageError(std::string what) { return {E_INVALIDARG, std::move(what), true}; }
+
+Outcome InvalidInput(std::string what) { return {E_INVALIDARG, std::move(what), false}; }
+
+Outcome FromStatus(std::int32_t status, std::string what) {
+  if (status == ERROR_SUCCESS) return {};
+  return {HRESULT_FROM_WIN32(static_cast<DWORD>(status)), std::move(what), false};
+}
+
+int ExitStatus(const Outcome& outcome) {
+  if (outcome.usage) return kExitUsage;
+  if (FAILED(outcome.result)) return kExitFailed;
+  return outcome.result == S_FALSE ? kExitFalse : kExitSuccess;
+}
+
+std::string ErrorText(const Outcome& outcome) {
+  std::string what = outcome.what;
+  if (!outcome.usage) {
+    if (const std::string advice = StoreAdvice(registry::LastStoreProblem()); !advice.empty()) {
+      what += what.empty() ? advice : ": " + advice;
+    }
+  }
+  return object::ErrorLine(outcome.result, what);
+}
+
+}  // namespace ctxmgr::cli

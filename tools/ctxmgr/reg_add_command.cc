@@ -1,0 +1,56 @@
+// ctxmgr reg add KEY: creates the key and its parents, and sets a value when one is given.
+#include <string>
+
+#include "commands.h"
+#include "platform/registry/reg_file_store.h"
+#include "reg_arguments.h"
+#include "reg_value_text.h"
+
+namespace ctxmgr::cli {
+namespace {
+
+Outcome Add(const Invocation& invocation) {
+  registry::RootedPath path;
+  if (Outcome bad = KeyArgument(invocation.arguments[0], &path); FAILED(bad.result)) return bad;
+  std::string separator;
+  if (Outcome bad = SeparatorOption(invocation, &separator); FAILED(bad.result)) return bad;
+  registry::RegFileKey key{path.root, path.subKey, false, {}};
+  if (invocation.Has("value") || invocation.Has("data") || invocation.Has("type")) {
+    registry::RegFileValue value;
+    if (Outcome bad = ValueNameOption(invocation, &value.name); FAILED(bad.result)) return bad;
+    if (Outcome bad = ParseTypeAndData(invocation.Value("type").value_or("REG_SZ"),
+                                       invocation.Value("data").value_or(""), separator, &value);
+        FAILED(bad.result)) {
+      return bad;
+    }
+    key.values.push_back(std::move(value));
+  }
+  return FromStatus(registry::ApplyRegFile(registry::RegFile{{std::move(key)}}),
+                    "cannot write " + invocation.arguments[0]);
+}
+
+constexpr ArgumentSpec kArguments[] = {kKeyArgument};
+
+constexpr OptionSpec kOptions[] = {
+    {"value", "NAME", "the value's name (the default value when left out or empty)"},
+    {"type", "TYPE",
+     "REG_SZ (default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD, REG_BINARY or "
+     "REG_NONE, in any case"},
+    {"data", "DATA",
+     "text; a number for REG_DWORD/REG_QWORD (decimal, or hex after 0x); hex digit pairs for "
+     "REG_BINARY and REG_NONE; strings between separators for REG_MULTI_SZ"},
+    kSeparatorOption,
+};
+
+}  // namespace
+
+const CommandSpec kRegAddCommand = {
+    .name = "reg add",
+    .summary = "Create the key and its parents; with --value, --type or --data also set a value.",
+    .arguments = kArguments,
+    .options = kOptions,
+    .json = {},
+    .run = &Add,
+};
+
+}  // namespace ctxmgr::cli

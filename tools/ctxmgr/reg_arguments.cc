@@ -1,0 +1,44 @@
+#include "reg_arguments.h"
+
+#include "command_line.h"
+#include "platform/registry/registry.h"
+#include "reg_value_text.h"
+
+namespace ctxmgr::cli {
+
+Outcome KeyArgument(const std::string& argument, registry::RootedPath* path) {
+  const auto wide = WideArgument(argument);
+  if (!wide) return UsageError("KEY is not valid UTF-8 text");
+  std::string problem;
+  auto parsed = registry::ParseRootedPath(*wide, &problem);
+  if (!parsed) return UsageError(Concatenate({"KEY ", argument, ": ", problem}));
+  *path = std::move(*parsed);
+  return {};
+}
+
+Outcome ValueNameOption(const Invocation& invocation, std::u16string* name) {
+  const auto value = invocation.Value("value");
+  if (!value) return {};
+  const auto wide = WideArgument(*value);
+  if (!wide) return UsageError("--value is not valid UTF-8 text");
+  if (wide->size() > kMaxValueNameChars) {
+    return UsageError("--value is longer than 16383 characters");
+  }
+  *name = *wide;
+  return {};
+}
+
+Outcome BranchUnread(LSTATUS status, const std::string& key) {
+  std::string what = "cannot open " + key;
+  if (status == ERROR_INVALID_PARAMETER) what += ": it holds keys more than 512 levels deep";
+  return FromStatus(status, std::move(what));
+}
+
+Outcome SeparatorOption(const Invocation& invocation, std::string* separator) {
+  *separator = invocation.Value("separator").value_or(std::string(kDefaultSeparator));
+  if (separator->empty()) return UsageError("--separator may not be empty");
+  if (!WideArgument(*separator)) return UsageError("--separator is not valid UTF-8 text");
+  return {};
+}
+
+}  // namespace ctxmgr::cli

@@ -1,0 +1,49 @@
+// ctxmgr reg delete KEY: deletes the key with all below it, or one value of it.
+#include <string>
+
+#include "commands.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/unique_key.h"
+#include "reg_arguments.h"
+
+namespace ctxmgr::cli {
+namespace {
+
+Outcome Delete(const Invocation& invocation) {
+  const std::string& key_text = invocation.arguments[0];
+  registry::RootedPath path;
+  if (Outcome bad = KeyArgument(key_text, &path); FAILED(bad.result)) return bad;
+  const HKEY root = RegRootFromValue(path.rootValue);
+  if (invocation.Has("value")) {
+    std::u16string name;
+    if (Outcome bad = ValueNameOption(invocation, &name); FAILED(bad.result)) return bad;
+    registry::UniqueKey key;
+    LSTATUS status = RegOpenKeyExW(root, path.subKey.c_str(), 0, KEY_SET_VALUE, key.put());
+    if (status == ERROR_SUCCESS) status = RegDeleteValueW(key.get(), name.c_str());
+    return FromStatus(status, Concatenate({"cannot delete the value ", *invocation.Value("value"),
+                                           " of ", key_text}));
+  }
+  if (path.subKey.empty()) {
+    return UsageError(Concatenate({"KEY ", key_text, ": a root key cannot be deleted"}));
+  }
+  return FromStatus(RegDeleteTreeW(root, path.subKey.c_str()), "cannot delete " + key_text);
+}
+
+constexpr ArgumentSpec kArguments[] = {kKeyArgument};
+
+constexpr OptionSpec kOptions[] = {
+    {"value", "NAME", "delete only the value NAME (the default value when NAME is empty)"},
+};
+
+}  // namespace
+
+const CommandSpec kRegDeleteCommand = {
+    .name = "reg delete",
+    .summary = "Delete the key with all below it, or one value of it.",
+    .arguments = kArguments,
+    .options = kOptions,
+    .json = {},
+    .run = &Delete,
+};
+
+}  // namespace ctxmgr::cli

@@ -1,0 +1,52 @@
+// ctxmgr reg export KEY FILE: the key and all below it as a .reg file.
+#include <string>
+
+#include "commands.h"
+#include "platform/files/whole_file.h"
+#include "platform/reg_file/reg_file_writer.h"
+#include "platform/registry/reg_file_store.h"
+#include "reg_arguments.h"
+
+namespace ctxmgr::cli {
+namespace {
+
+Outcome Export(const Invocation& invocation) {
+  const std::string& file = invocation.arguments[1];
+  registry::RootedPath path;
+  if (Outcome bad = KeyArgument(invocation.arguments[0], &path); FAILED(bad.result)) return bad;
+  registry::RegFile branch;
+  if (const auto status = registry::ReadRegFileBranch(path.rootValue, path.subKey, &branch);
+      status != ERROR_SUCCESS) {
+    return BranchUnread(status, invocation.arguments[0]);
+  }
+  std::string bytes, problem;
+  const auto encoding = invocation.Has("utf16") ? registry::RegFileEncoding::kUtf16
+                                                : registry::RegFileEncoding::kUtf8;
+  if (!registry::WriteRegFile(branch, encoding, &bytes, &problem)) return InvalidInput(problem);
+  if (const int error = files::WriteWholeFileAtomically(file, bytes); error != 0) {
+    return {E_FAIL, Concatenate({"cannot write ", file, ": ", files::ErrorText(error)})};
+  }
+  return {};
+}
+
+constexpr ArgumentSpec kArguments[] = {
+    kKeyArgument,
+    {"FILE", "the file to write; replaced whole, or left as it was when the export fails"},
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"utf16", "", "write UTF-16LE with a byte-order mark and CRLF lines (default: UTF-8)"},
+};
+
+}  // namespace
+
+const CommandSpec kRegExportCommand = {
+    .name = "reg export",
+    .summary = "Write the key and all below it as a .reg file.",
+    .arguments = kArguments,
+    .options = kOptions,
+    .json = {},
+    .run = &Export,
+};
+
+}  // namespace ctxmgr::cli

@@ -1,0 +1,76 @@
+#include "run.h"
+
+#include <cstdio>
+
+#include "command_line.h"
+#include "command_table.h"
+#include "commands.h"
+#include "help_text.h"
+#include "platform/registry/store_location.h"
+#include "platform/registry/store_problem.h"
+
+namespace ctxmgr::cli {
+namespace {
+
+void Print(FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// A wrong command line: the error, then the usage of what the user was calling, on stderr.
+int ReportUsage(const Outcome& outcome, const CommandSpec* command) {
+  Print(stderr, ErrorText(outcome) + "\n");
+  if (command != nullptr) {
+    Print(stderr, Concatenate({"usage: ", UsageLine(*command), "\n(ctxmgr help ", command->name,
+                               " tells more)\n"}));
+  } else {
+    Print(stderr, "usage: ctxmgr COMMAND [ARGUMENT...] [OPTION...]   (ctxmgr help lists them)\n");
+  }
+  return kExitUsage;
+}
+
+// The words name no command: the list of a family when they name one, else an error.
+int ReportNoCommand(const std::vector<std::string>& words, bool help) {
+  const std::string typed = JoinWords(words);
+  if (words.empty() || IsFamily(typed)) {
+    Print(help ? stdout : stderr, CommandList(typed));
+    return help ? kExitSuccess : kExitUsage;
+  }
+  return ReportUsage(UsageError("unknown command: " + typed), nullptr);
+}
+
+}  // namespace
+
+int Run(std::span<const std::string> args) {
+  CommandLine line;
+  const Invocation& invocation = line.invocation;
+  if (Outcome parsed = ParseCommandLine(args, &line); FAILED(parsed.result)) {
+    return ReportUsage(parsed, invocation.command);
+  }
+  if (invocation.Has("version")) {
+    std::printf("ctxmgr %s\n", CTXMGR_VERSION);
+    return kExitSuccess;
+  }
+  const bool help = invocation.Has("help");
+  if (invocation.command == nullptr) return ReportNoCommand(line.words, help);
+  if (help) {
+    Print(stdout, CommandHelp(*invocation.command));
+    return kExitSuccess;
+  }
+  if (Outcome checked = CheckArguments(invocation); FAILED(checked.result)) {
+    return ReportUsage(checked, invocation.command);
+  }
+
+  if (const auto store = invocation.Value("store")) registry::UseStateDirectory(*store);
+  registry::ClearStoreProblem();
+  const Outcome outcome = invocation.command->run(invocation);
+  std::fflush(stdout);
+  if (outcome.usage) return ReportUsage(outcome, invocation.command);
+  if (FAILED(outcome.result)) {
+    Print(stderr, ErrorText(outcome) + "\n");
+  } else if (outcome.result == S_FALSE && !outcome.what.empty()) {
+    Print(stderr, Concatenate({"S_FALSE: ", outcome.what, "\n"}));
+  }
+  return ExitStatus(outcome);
+}
+
+}  // namespace ctxmgr::cli
