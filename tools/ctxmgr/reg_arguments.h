@@ -15,8 +15,8 @@ inline constexpr ArgumentSpec kKeyArgument = {
 
 inline constexpr OptionSpec kSeparatorOption = {
     "separator", "SEP",
-    "what stands between the strings of a REG_MULTI_SZ (default \\0); a backslash in a string "
-    "is \\\\, SEP in a string is \\SEP"};
+    "what stands between the strings of a REG_MULTI_SZ (default \\0); in a string a backslash "
+    "is \\\\ and the first character c of SEP is \\c"};
 
 // KEY as a rooted path; a usage error naming KEY when it is none.
 Outcome KeyArgument(const std::string& argument, registry::RootedPath* path);

@@ -128,20 +128,15 @@ nlohmann::ordered_json JsonData(const registry::RegFileValue& value) {
   }
 }
 
+// Inside a string, a backslash and the separator's first character are escaped with a backslash:
+// reading from the left, a separator can then begin only where one was put.
 std::string JoinStrings(const std::vector<std::string>& strings, std::string_view separator) {
   std::string text;
   for (std::size_t s = 0; s < strings.size(); ++s) {
     if (s > 0) text += separator;
-    const std::string_view string = strings[s];
-    for (std::size_t i = 0; i < string.size();) {
-      if (string.substr(i).starts_with(separator)) {
-        text += '\\';
-        text += separator;
-        i += separator.size();
-      } else {
-        if (string[i] == '\\') text += '\\';
-        text += string[i++];
-      }
+    for (const char c : strings[s]) {
+      if (c == '\\' || c == separator.front()) text += '\\';
+      text += c;
     }
   }
   return text;
@@ -153,11 +148,8 @@ std::vector<std::string> SplitStrings(std::string_view text, std::string_view se
   strings.emplace_back();
   for (std::size_t i = 0; i < text.size();) {
     const std::string_view rest = text.substr(i);
-    if (rest.starts_with('\\') && rest.substr(1).starts_with(separator)) {
-      strings.back() += separator;
-      i += 1 + separator.size();
-    } else if (rest.starts_with("\\\\")) {
-      strings.back() += '\\';
+    if (rest.size() >= 2 && rest[0] == '\\' && (rest[1] == '\\' || rest[1] == separator.front())) {
+      strings.back() += rest[1];
       i += 2;
     } else if (rest.starts_with(separator)) {
       strings.emplace_back();

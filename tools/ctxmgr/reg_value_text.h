@@ -4,9 +4,9 @@
 // value data.
 //
 // A multi-string shows unambiguously whatever its strings hold: between two strings stands the
-// separator (\0 unless chosen), a backslash in a string shows as \\ and the separator in a string
-// as \ and the separator. Typed data is read back by the same rules; any other backslash stands
-// for itself, so that C:\dir may be typed as it is.
+// separator (\0 unless chosen); in a string, a backslash shows as \\ and the separator's first
+// character c as \c. Typed data is read back by the same rules; any other backslash stands for
+// itself, so that C:\dir may be typed as it is.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -33,7 +33,7 @@ std::string DisplayData(const registry::RegFileValue& value, std::string_view se
 // REG_DWORD or REG_QWORD of 4 or 8 bytes, else the bytes in hex digits (as the text shows them).
 nlohmann::ordered_json JsonData(const registry::RegFileValue& value);
 
-// The strings joined by `separator`, escaped as above, and split back.
+// The strings joined by `separator` (not empty), escaped as above, and split back.
 std::string JoinStrings(const std::vector<std::string>& strings, std::string_view separator);
 std::vector<std::string> SplitStrings(std::string_view text, std::string_view separator);
 

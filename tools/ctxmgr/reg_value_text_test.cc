@@ -22,8 +22,11 @@ TEST(MultiStringTextTest, EveryListShowsUnambiguouslyAndReadsBack) {
       {{"a\\", "b"}, "\\0", "a\\\\\\0b"},  // a string ending in a backslash
       {{"a,b", "c"}, ",", "a\\,b,c"},
       {{"a", "", "b"}, ",", "a,,b"},
-      {{"x; y", "z"}, "; ", "x\\; y; z"},
+      {{"x; y", "z;"}, "; ", "x\\; y; z\\;"},
       {{"\\"}, ",", "\\\\"},
+      // A string's end and the separator would make a separator one character early.
+      {{"a", "x"}, "aa", "\\aaax"},
+      {{"ab", "b"}, "bb", "a\\bbb\\b"},
       {{}, ",", ""},
   };
   for (const auto& c : cases) {
