@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The first argument as a separator, the others as the strings of a multi-string.
-  if (args.size() >= 2 && !args[0].empty()) {
+  if (args.size() >= 2 && cli::IsUsableSeparator(args[0])) {
     const std::vector<std::string> strings(args.begin() + 1, args.end());
     const bool one_empty = strings.size() == 1 && strings[0].empty();  // shows as no string
     if (!one_empty) {

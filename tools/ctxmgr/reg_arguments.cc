@@ -36,7 +36,9 @@ Outcome BranchUnread(LSTATUS status, const std::string& key) {
 
 Outcome SeparatorOption(const Invocation& invocation, std::string* separator) {
   *separator = invocation.Value("separator").value_or(std::string(kDefaultSeparator));
-  if (separator->empty()) return UsageError("--separator may not be empty");
+  if (!IsUsableSeparator(*separator)) {
+    return UsageError("--separator may not be empty, a lone \\ or begin with \\\\");
+  }
   if (!WideArgument(*separator)) return UsageError("--separator is not valid UTF-8 text");
   return {};
 }

@@ -28,7 +28,7 @@ Outcome ValueNameOption(const Invocation& invocation, std::u16string* name);
 // ERROR_INVALID_PARAMETER, the path itself having been checked before) is named as such.
 Outcome BranchUnread(LSTATUS status, const std::string& key);
 
-// --separator, or the default; it may not be empty.
+// --separator, or the default; a usage error when it is not usable (IsUsableSeparator).
 Outcome SeparatorOption(const Invocation& invocation, std::string* separator);
 
 }  // namespace ctxmgr::cli

@@ -128,6 +128,10 @@ nlohmann::ordered_json JsonData(const registry::RegFileValue& value) {
   }
 }
 
+bool IsUsableSeparator(std::string_view separator) {
+  return !separator.empty() && separator != "\\" && !separator.starts_with("\\\\");
+}
+
 // Inside a string, a backslash and the separator's first character are escaped with a backslash:
 // reading from the left, a separator can then begin only where one was put.
 std::string JoinStrings(const std::vector<std::string>& strings, std::string_view separator) {

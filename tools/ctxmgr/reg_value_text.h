@@ -33,7 +33,11 @@ std::string DisplayData(const registry::RegFileValue& value, std::string_view se
 // REG_DWORD or REG_QWORD of 4 or 8 bytes, else the bytes in hex digits (as the text shows them).
 nlohmann::ordered_json JsonData(const registry::RegFileValue& value);
 
-// The strings joined by `separator` (not empty), escaped as above, and split back.
+// Whether `separator` can stand between strings: not empty, and neither a lone backslash nor
+// beginning with two (which would read as an escaped backslash).
+bool IsUsableSeparator(std::string_view separator);
+
+// The strings joined by a usable `separator`, escaped as above, and split back.
 std::string JoinStrings(const std::vector<std::string>& strings, std::string_view separator);
 std::vector<std::string> SplitStrings(std::string_view text, std::string_view separator);
 

@@ -34,6 +34,12 @@ TEST(MultiStringTextTest, EveryListShowsUnambiguouslyAndReadsBack) {
     EXPECT_EQ(JoinStrings(c.strings, c.separator), c.shown);
     EXPECT_EQ(SplitStrings(c.shown, c.separator), c.strings);
   }
+  // A separator beginning with a backslash reads right when a second one does not follow.
+  EXPECT_EQ(SplitStrings(JoinStrings({"\\", "", "x"}, "\\|"), "\\|"), (Strings{"\\", "", "x"}));
+  for (const std::string_view bad : {"", "\\", "\\\\", "\\\\0"})
+    EXPECT_FALSE(IsUsableSeparator(bad)) << bad;
+  for (const std::string_view good : {",", "\\0", "\\|", "; ", "a\\"})
+    EXPECT_TRUE(IsUsableSeparator(good)) << good;
   // A backslash that escapes nothing stands for itself, so a path may be typed as it is.
   EXPECT_EQ(SplitStrings("C:\\dir\\0D:\\x", "\\0"), (Strings{"C:\\dir", "D:\\x"}));
 }
