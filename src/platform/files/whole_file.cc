@@ -87,9 +87,14 @@ ReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     result.error = EISDIR;
     return result;
   }
+  return ReadWholeDescriptor(fd.get(), maxBytes);
+}
+
+ReadResult ReadWholeDescriptor(int fd, std::size_t maxBytes) {
+  ReadResult result;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       result.error = errno;

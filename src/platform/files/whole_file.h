@@ -19,6 +19,9 @@ struct ReadResult {
 
 ReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes = kDefaultMaxFileBytes);
 
+// The rest of an open descriptor, from its current offset, under the same bound; `fd` stays open.
+ReadResult ReadWholeDescriptor(int fd, std::size_t maxBytes = kDefaultMaxFileBytes);
+
 // Replaces `path` with `content`; a new file gets `mode` (less the umask), an existing one keeps
 // its mode. Returns 0 or the errno of what failed; on failure `path` is untouched.
 int WriteWholeFileAtomically(const std::string& path, std::string_view content,

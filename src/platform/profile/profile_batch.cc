@@ -1,0 +1,68 @@
+#include "platform/profile/profile_batch.h"
+
+#include <unordered_map>
+
+#include "platform/profile/profile_error.h"
+#include "platform/profile/profile_file.h"
+
+namespace ctxmgr::profile {
+namespace {
+
+struct BatchState {
+  int depth = 0;
+  std::vector<std::pair<std::string, std::unique_ptr<BatchedFile>>> files;  // in first-use order
+  std::unordered_map<std::string, BatchedFile*> by_path;
+};
+
+thread_local BatchState batch;
+
+}  // namespace
+
+ProfileBatch::ProfileBatch() : outermost_(batch.depth == 0) { ++batch.depth; }
+
+ProfileBatch::~ProfileBatch() {
+  if (outermost_) Flush();
+  --batch.depth;
+}
+
+DWORD ProfileBatch::Flush() {
+  if (!outermost_) return kErrorSuccess;
+  DWORD first_error = kErrorSuccess;
+  for (const auto& [path, file] : batch.files) {
+    if (file->writes.empty()) continue;
+    const auto& writes = file->writes;
+    int error = 0;
+    try {
+      error = UpdateProfileFile(path, [&writes](IniText& text) {
+        bool changed = false;
+        for (const BatchedFile::Write& write : writes) {
+          changed = text.Set(write.section, write.key, write.value) || changed;
+        }
+        return changed;
+      });
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+    }
+    if (error != 0 && first_error == kErrorSuccess) first_error = ErrorFromErrno(error, true);
+  }
+  batch.by_path.clear();
+  batch.files.clear();
+  return first_error;
+}
+
+BatchedFile* FindBatchedFile(const std::string& path) {
+  if (batch.depth == 0) return nullptr;
+  if (const auto found = batch.by_path.find(path); found != batch.by_path.end()) {
+    return found->second;
+  }
+  auto file = std::make_unique<BatchedFile>();
+  LoadedFile loaded = LoadProfileFile(path);
+  file->error = loaded.error;
+  file->text = std::move(loaded.text);
+  BatchedFile* raw = file.get();
+  batch.files.emplace_back(path, std::move(file));
+  batch.by_path.emplace(path, raw);
+  return raw;
+}
+
+}  // namespace ctxmgr::profile
