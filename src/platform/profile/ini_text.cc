@@ -165,9 +165,9 @@ bool IniText::Set(std::string_view section, std::string_view key, std::string_vi
       return true;
     }
     if (found.last_nonblank->end == LineEnd::kNone) found.last_nonblank->end = new_end;
-    const LineIterator line = lines_.insert(
-        std::next(found.last_nonblank),
-        Line{std::string(key) + "=" + std::string(value), new_end, LineKind::kKey});
+    const LineIterator line =
+        lines_.insert(std::next(found.last_nonblank),
+                      Line{std::string(key) + "=" + std::string(value), new_end, LineKind::kKey});
     found.keys.emplace(Folded(key), line);
     found.last_nonblank = line;
     return true;

@@ -70,8 +70,7 @@ TEST(IniTextSet, ChangesOnlyWhatItMust) {
       {"a new key after the section's last line", "[S]\na=1\n; tail\n\n[T]\nb=2\n", "S", "k", "v",
        "[S]\na=1\n; tail\nk=v\n\n[T]\nb=2\n"},
       {"a new key in an empty section", "[S]\n[T]\n", "S", "k", "v", "[S]\nk=v\n[T]\n"},
-      {"a new section after a blank line", "[S]\na=1\n", "T", "k", "v",
-       "[S]\na=1\n\n[T]\nk=v\n"},
+      {"a new section after a blank line", "[S]\na=1\n", "T", "k", "v", "[S]\na=1\n\n[T]\nk=v\n"},
       {"no second blank line", "[S]\na=1\n\n", "T", "k", "v", "[S]\na=1\n\n[T]\nk=v\n"},
       {"a final line end first", "[S]\na=1", "T", "k", "v", "[S]\na=1\n\n[T]\nk=v\n"},
       {"a final line end before a new key", "[S]\na=1", "S", "k", "v", "[S]\na=1\nk=v\n"},
@@ -113,21 +112,14 @@ TEST(CheckWrite, RefusesWhatCouldNotBeReadBack) {
     const char *section, *key, *value;
     bool allowed;
   } cases[] = {
-      {"S", "k", "v", true},
-      {"S", "k", "", true},
-      {"", "k", "v", true},
-      {"S", "#k", "a;b=c", true},
-      {nullptr, "k", "v", false},
-      {"S", nullptr, "v", false},  // the platform deletes the section
-      {"S", "k", nullptr, false},  // the platform deletes the key
-      {"S", "k", "a\nb", false},
-      {"S", "k", "a\rb", false},
-      {"S\n", "k", "v", false},
-      {"S", "k\n", "v", false},
-      {"S", " ", "v", false},
-      {"S", "a=b", "v", false},
-      {"S", "[k", "v", false},
-      {"S", ";k", "v", false},
+      {"S", "k", "v", true},      {"S", "k", "", true},
+      {"", "k", "v", true},       {"S", "#k", "a;b=c", true},
+      {nullptr, "k", "v", false}, {"S", nullptr, "v", false},  // the platform deletes the section
+      {"S", "k", nullptr, false},                              // the platform deletes the key
+      {"S", "k", "a\nb", false},  {"S", "k", "a\rb", false},
+      {"S\n", "k", "v", false},   {"S", "k\n", "v", false},
+      {"S", " ", "v", false},     {"S", "a=b", "v", false},
+      {"S", "[k", "v", false},    {"S", ";k", "v", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckWrite(c.section, c.key, c.value), c.allowed)

@@ -135,7 +135,8 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, INT default_val
     profile::SetLastError(profile::kErrorInvalidParameter);
     return static_cast<UINT>(default_value);
   }
-  const auto value = profile::ReadProfileString(section, key, file_name == nullptr ? "" : file_name);
+  const auto value =
+      profile::ReadProfileString(section, key, file_name == nullptr ? "" : file_name);
   return value ? ParseProfileNumber(*value) : static_cast<UINT>(default_value);
 }
 

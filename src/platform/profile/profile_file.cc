@@ -75,8 +75,8 @@ int UpdateProfileFile(const std::string& path, const std::function<bool(IniText&
     bool created = false;
     int opened = ::open(target.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0 && errno == ENOENT) {
-      opened = ::open(target.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC,
-                      0666);
+      opened =
+          ::open(target.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
       if (opened < 0 && errno == EEXIST) continue;
       created = opened >= 0;
     }

@@ -42,8 +42,8 @@ TEST(GetPrivateProfileString, CutsToTheBufferAndFallsBackToTheDefault) {
   for (const Case& c : cases) {
     char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
-    const DWORD count = GetPrivateProfileStringA(c.section, c.key, c.default_value, buffer, c.size,
-                                                 file.c_str());
+    const DWORD count =
+        GetPrivateProfileStringA(c.section, c.key, c.default_value, buffer, c.size, file.c_str());
     EXPECT_EQ(count, c.count) << c.key << " " << c.size;
     EXPECT_EQ(std::string_view(buffer), c.text) << c.key << " " << c.size;
   }
@@ -79,14 +79,15 @@ TEST(GetPrivateProfileString, ListsSectionsAndKeys) {
 
 TEST(GetPrivateProfileInt, ReadsTheLeadingNumber) {
   TemporaryFolder folder;
-  folder.Write("f.ini",
-               "[S]\na= 42\nb=-7\nc=+3\nd=0x1F\ne=0X10\nf=12abc\ng=abc\nh=\ni=-0x10\nj=4294967295\n");
+  folder.Write(
+      "f.ini",
+      "[S]\na= 42\nb=-7\nc=+3\nd=0x1F\ne=0X10\nf=12abc\ng=abc\nh=\ni=-0x10\nj=4294967295\n");
   const std::string file = folder.File("f.ini");
   struct Case {
     const char* key;
     INT value;
-  } cases[] = {{"a", 42},   {"b", -7}, {"c", 3}, {"d", 31},  {"e", 16},      {"f", 12},
-               {"g", 0},    {"h", 0},  {"i", -16}, {"j", -1}, {"missing", 99}};
+  } cases[] = {{"a", 42}, {"b", -7}, {"c", 3},   {"d", 31}, {"e", 16},      {"f", 12},
+               {"g", 0},  {"h", 0},  {"i", -16}, {"j", -1}, {"missing", 99}};
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntA("s", c.key, 99, file.c_str())), c.value)
         << c.key;
