@@ -1,5 +1,8 @@
 #include "platform/profile/profile_batch.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <unordered_map>
 
 #include "platform/profile/profile_error.h"
@@ -15,6 +18,14 @@ struct BatchState {
 };
 
 thread_local BatchState batch;
+
+bool FolderExists(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  struct stat info {};
+  return ::stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode);
+}
 
 }  // namespace
 
@@ -58,6 +69,8 @@ BatchedFile* FindBatchedFile(const std::string& path) {
   auto file = std::make_unique<BatchedFile>();
   LoadedFile loaded = LoadProfileFile(path);
   file->error = loaded.error;
+  // A file that does not exist yet can be created only in a folder that does.
+  if (file->error == ENOENT && !FolderExists(path)) file->error = ENOTDIR;
   file->text = std::move(loaded.text);
   BatchedFile* raw = file.get();
   batch.files.emplace_back(path, std::move(file));

@@ -43,8 +43,14 @@ TEST(ProfileBatch, FlushReportsAFileThatCouldNotBeWritten) {
   TemporaryFolder folder;
   const std::string missing = folder.File("none/f.ini");
   const std::string good = folder.File("good.ini");
+  const std::string folder_gone = folder.File("gone/f.ini");
+  std::filesystem::create_directory(folder.File("gone"));
   ProfileBatch batch;
-  EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", missing.c_str()));
+  // A missing folder is found at the first write; one that goes away only when the batch ends.
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", missing.c_str()));
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+  EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", folder_gone.c_str()));
+  std::filesystem::remove(folder.File("gone"));
   EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", good.c_str()));
   EXPECT_EQ(batch.Flush(), kErrorPathNotFound);
   // The other file is written all the same, and the scope goes on after a flush.
