@@ -40,7 +40,7 @@ class LineFormTest : public ::testing::Test {
 
 TEST_F(LineFormTest, WritesOneLineInTheSectionNamedByThePrefix) {
   const Entry album{u"Album", 5, 0, 0, u"", u"", u"Holiday pictures"};
-  const Entry outbox{u"Outbox", 6, 1, 0x80000002u, u"Software\\Maker\\Camera", u"Outbox",
+  const Entry outbox{u"Outbox",    6, 1, 0x80000002u, u"Software\\Maker\\Camera", u"Outbox",
                      u"C:\\Outbox"};
   ASSERT_EQ(SaveIniLine(&album, kEntryFields, u"S.ContextStrings", 0, File()), S_OK);
   ASSERT_EQ(SaveIniLine(&outbox, kEntryFields, u"S.ContextStrings", 1, File()), S_OK);
@@ -102,7 +102,8 @@ TEST_F(LineFormTest, AMissingOrEmptyKeyFailsAndChangesNothing) {
 }
 
 TEST_F(LineFormTest, LineBreaksAndLongValuesReadBackUnchanged) {
-  const Entry original{u"multi", 1, 0, 0, u"", u"", u"first\r\nsecond\n" + std::u16string(3000, 'x')};
+  const Entry original{
+      u"multi", 1, 0, 0, u"", u"", u"first\r\nsecond\n" + std::u16string(3000, 'x')};
   ASSERT_EQ(SaveIniLine(&original, kEntryFields, u"S", 0, File()), S_OK);
   Entry loaded;
   ASSERT_EQ(LoadIniLine(&loaded, kEntryFields, u"S", 0, File()), S_OK);

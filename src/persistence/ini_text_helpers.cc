@@ -27,7 +27,7 @@ void CopyBounded(char* destination, const char* source, std::size_t size) {
   if (destination == nullptr || size == 0) return;
   const std::string_view text = source == nullptr ? "" : source;
   const std::size_t length = text::Utf8CutLength(text, size - 1);
-  std::memcpy(destination, text.data(), length);
+  if (length > 0) std::memcpy(destination, text.data(), length);
   destination[length] = '\0';
 }
 

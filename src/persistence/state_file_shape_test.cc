@@ -37,9 +37,9 @@ constexpr IniFieldDesc kDescriptionFields[] = {
     IniStringField<&DescriptionRecord::name_>(1002),
     IniStringField<&DescriptionRecord::context_id_>(1008)};
 constexpr IniFieldDesc kStringFields[] = {
-    IniStringField<&StringRecord::name_>(1002),   IniNumberField<&StringRecord::id_>(1011),
+    IniStringField<&StringRecord::name_>(1002),    IniNumberField<&StringRecord::id_>(1011),
     IniNumberField<&StringRecord::dynamic_>(1013), IniNumberField<&StringRecord::root_>(1012),
-    IniStringField<&StringRecord::path_>(1014),   IniStringField<&StringRecord::key_>(1015),
+    IniStringField<&StringRecord::path_>(1014),    IniStringField<&StringRecord::key_>(1015),
     IniStringField<&StringRecord::value_>(1016)};
 
 void WriteKey(const std::string& section, const char* key, const std::string& value,
@@ -102,9 +102,9 @@ HRESULT LoadManager(ManagerRecord& manager, std::u16string_view file) {
                 const UINT lines = GetPrivateProfileIntA(strings.c_str(), "Count", 0, name.c_str());
                 description.strings.assign(lines, StringRecord{});
                 for (UINT n = 0; n < lines; ++n) {
-                  const HRESULT line = LoadIniLine(&description.strings[n], kStringFields,
-                                                   text::Utf8ToUtf16(strings),
-                                                   static_cast<LONG>(n), file);
+                  const HRESULT line =
+                      LoadIniLine(&description.strings[n], kStringFields,
+                                  text::Utf8ToUtf16(strings), static_cast<LONG>(n), file);
                   if (FAILED(line)) return line;
                 }
                 return S_OK;
@@ -140,9 +140,9 @@ TEST(StateFileShape, TheDocumentedExampleComesOutByteForByteAndLoadsBack) {
   ManagerRecord manager;
   DescriptionRecord camera;
   camera.context_id_ = u"#Maker#Camera#Cam01";
-  camera.strings = {{u"Album", 5, 0, 0, u"", u"", u"Holiday pictures"},
-                    {u"Outbox", 6, 1, -2147483646, u"Software\\Maker\\Camera", u"Outbox",
-                     u"C:\\Outbox"}};
+  camera.strings = {
+      {u"Album", 5, 0, 0, u"", u"", u"Holiday pictures"},
+      {u"Outbox", 6, 1, -2147483646, u"Software\\Maker\\Camera", u"Outbox", u"C:\\Outbox"}};
   manager.descriptions.push_back(camera);
   ASSERT_EQ(SaveManager(manager, file), S_OK);
   EXPECT_EQ(folder.Read("state.ini"), kExample);

@@ -47,7 +47,7 @@ class ReadSource {
 
 DWORD CopyOut(std::string_view text, char* buffer, DWORD size) {
   const std::size_t length = text::Utf8CutLength(text, size - 1);
-  std::memcpy(buffer, text.data(), length);
+  if (length > 0) std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';
   return static_cast<DWORD>(length);
 }
