@@ -10,7 +10,7 @@
 
 #include "fuzz_expect.h"
 #include "fuzz_temporary_home.h"
-#include "platform/profile/ini_text.h"
+#include "platform/profile/internal/ini_text.h"
 #include "platform/profile/profile.h"
 #include "platform/text/ascii_case.h"
 

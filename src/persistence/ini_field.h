@@ -14,7 +14,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr::persistence {
 

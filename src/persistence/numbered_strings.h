@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr::persistence {
 

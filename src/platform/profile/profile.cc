@@ -5,11 +5,12 @@
 #include <new>
 #include <vector>
 
-#include "platform/profile/ini_text.h"
-#include "platform/profile/named_file.h"
+#include "platform/profile/internal/batched_file.h"
+#include "platform/profile/internal/ini_text.h"
+#include "platform/profile/internal/named_file.h"
+#include "platform/profile/internal/profile_file.h"
 #include "platform/profile/profile_batch.h"
 #include "platform/profile/profile_error.h"
-#include "platform/profile/profile_file.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr {

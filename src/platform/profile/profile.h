@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr {
 

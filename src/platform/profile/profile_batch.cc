@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "platform/profile/internal/batched_file.h"
+#include "platform/profile/internal/profile_file.h"
 #include "platform/profile/profile_error.h"
-#include "platform/profile/profile_file.h"
 
 namespace ctxmgr::profile {
 namespace {

@@ -10,12 +10,7 @@
 // Reads inside a scope do not see what other writers change after the file was first parsed.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "platform/object/types.h"
-#include "platform/profile/ini_text.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr::profile {
 
@@ -34,18 +29,5 @@ class ProfileBatch {
  private:
   bool outermost_;
 };
-
-// What an open scope holds for one file: read by the profile functions only.
-struct BatchedFile {
-  struct Write {
-    std::string section, key, value;
-  };
-  int error = 0;  // of the first read: 0, or an errno (ENOENT: no such file yet)
-  IniText text;   // the parse, with the writes applied
-  std::vector<Write> writes;
-};
-
-// The calling thread's scope entry for `path`, read at its first use; null outside any scope.
-BatchedFile* FindBatchedFile(const std::string& path);
 
 }  // namespace ctxmgr::profile

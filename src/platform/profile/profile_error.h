@@ -2,7 +2,7 @@
 // value of the calling thread, and the one place where errno values become such codes.
 #pragma once
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr::profile {
 

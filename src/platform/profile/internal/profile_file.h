@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/profile/ini_text.h"
+#include "platform/profile/internal/ini_text.h"
 
 namespace ctxmgr::profile {
 

@@ -1,4 +1,4 @@
-#include "platform/profile/named_file.h"
+#include "platform/profile/internal/named_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/profile/profile_file.h"
+#include "platform/profile/internal/profile_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/files/whole_file.h"
-#include "platform/profile/named_file.h"
+#include "platform/profile/internal/named_file.h"
 
 namespace ctxmgr::profile {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/profile/ini_text.h"
+#include "platform/profile/internal/ini_text.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,0 +1,24 @@
+// What an open ProfileBatch holds for one file, for the profile functions that read and write
+// through it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/profile/internal/ini_text.h"
+
+namespace ctxmgr::profile {
+
+struct BatchedFile {
+  struct Write {
+    std::string section, key, value;
+  };
+  int error = 0;  // of the first read: 0, or an errno (ENOENT: no such file yet)
+  IniText text;   // the parse, with the writes applied
+  std::vector<Write> writes;
+};
+
+// The calling thread's scope entry for `path`, read at its first use; null outside any scope.
+BatchedFile* FindBatchedFile(const std::string& path);
+
+}  // namespace ctxmgr::profile
