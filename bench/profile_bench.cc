@@ -4,16 +4,16 @@
 // engine is measured the same way: N records of 5 string fields saved with SaveIniSection, and
 // loaded back with LoadIniSection, in one batch each (the inner calls join it).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <string>
 
 #include "persistence/ini_field.h"
 #include "persistence/ini_section_form.h"
 #include "platform/profile/profile.h"
 #include "platform/profile/profile_batch.h"
+#include "platform/test_support/temporary_directory.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr::profile {
@@ -23,12 +23,8 @@ constexpr int kKeysPerSection = 5;
 const char* const kKeys[kKeysPerSection] = {"Name", "ContextID", "RegPath", "RegKeyName", "Value"};
 
 const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "profile-bench-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return folder;
+  static const test_support::TemporaryDirectory folder("profile-bench");
+  return folder.path();
 }
 
 std::string SectionName(int i) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/profile/temporary_folder_for_test.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 #include "resources/string_table.h"
 
 namespace ctxmgr::persistence {

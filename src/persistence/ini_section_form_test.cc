@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "persistence/ini_thread_context.h"
-#include "platform/profile/temporary_folder_for_test.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 #include "resources/string_table.h"
 
 namespace ctxmgr::persistence {

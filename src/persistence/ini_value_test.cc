@@ -6,7 +6,7 @@
 
 #include "persistence/ini_thread_context.h"
 #include "persistence/numbered_strings.h"
-#include "platform/profile/temporary_folder_for_test.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 
 namespace ctxmgr::persistence {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/profile/temporary_folder_for_test.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 
 namespace ctxmgr::persistence {
 namespace {

@@ -10,7 +10,7 @@
 #include "persistence/ini_section_form.h"
 #include "persistence/section_name.h"
 #include "platform/profile/profile.h"
-#include "platform/profile/temporary_folder_for_test.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 #include "platform/text/utf.h"
 #include "resources/string_table.h"
 

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "platform/profile/profile.h"
 #include "platform/profile/profile_error.h"
-#include "platform/profile/temporary_folder_for_test.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 
 namespace ctxmgr::profile {
 namespace {

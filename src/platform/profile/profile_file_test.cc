@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/files/whole_file.h"
 #include "platform/profile/profile.h"
 #include "platform/profile/profile_error.h"
-#include "platform/profile/temporary_folder_for_test.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 
 namespace ctxmgr::profile {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/profile/profile.h"
 #include "platform/profile/profile_batch.h"
-#include "platform/profile/temporary_folder_for_test.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 
 namespace ctxmgr::profile {
 namespace {

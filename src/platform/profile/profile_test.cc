@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/profile/profile_error.h"
-#include "platform/profile/temporary_folder_for_test.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 
 namespace ctxmgr {
 namespace {
