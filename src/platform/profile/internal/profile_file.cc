@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/files/whole_file.h"
 #include "platform/profile/internal/named_file.h"
@@ -31,10 +32,12 @@ class Descriptor {
   int fd_;
 };
 
-// 0 for a regular file, EACCES for anything else.
+// 0 for a regular file within the size bound (EFBIG beyond it, known before a byte is read),
+// EACCES for anything else.
 int CheckRegular(int fd, struct stat& info) {
   if (::fstat(fd, &info) != 0) return errno;
-  return S_ISREG(info.st_mode) ? 0 : EACCES;
+  if (!S_ISREG(info.st_mode)) return EACCES;
+  return static_cast<std::uint64_t>(info.st_size) > files::kDefaultMaxFileBytes ? EFBIG : 0;
 }
 
 int LockExclusive(int fd) {
