@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/registry_access.h"
 #include "fuzz_expect.h"
@@ -60,10 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(back.value == text::Utf8ToUtf16(text::Utf16ToUtf8(wide)), "its value whole");
   }
 
+  // A REG_SZ write looks at the unit right after the counted text, as the platform's does, so
+  // the data is given the NUL that a caller's string has behind it.
+  std::vector<std::uint8_t> padded(bytes, bytes + count);
+  padded.resize(count + sizeof(char16_t), 0);
   registry::UniqueKey key;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Fuzz", 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
                       nullptr) != ERROR_SUCCESS ||
-      RegSetValueExW(key.get(), u"N", 0, type, bytes, static_cast<DWORD>(count)) != ERROR_SUCCESS) {
+      RegSetValueExW(key.get(), u"N", 0, type, padded.data(), static_cast<DWORD>(count)) !=
+          ERROR_SUCCESS) {
     foundation::SetPlatformVersionSource(nullptr);
     return 0;
   }
