@@ -8,45 +8,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/descriptor.h"
+
 namespace ctxmgr::files {
 namespace {
-
-// Closes a descriptor on every path out of a function.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Close(); }
-  int get() const { return fd_; }
-  int Close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-int WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 // A fresh temporary file beside `path`, created with `mode` so the kernel applies the umask;
@@ -124,7 +95,7 @@ int WriteWholeFileAtomically(const std::string& path, std::string_view content, 
   if (fd.get() < 0) return errno;
   int error = 0;
   if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) != 0) error = errno;
-  if (error == 0) error = WriteAll(fd.get(), content);
+  if (error == 0) error = WriteDescriptor(fd.get(), content);
   if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
   if (const int closed = fd.Close(); error == 0) error = closed;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
@@ -135,6 +106,18 @@ int WriteWholeFileAtomically(const std::string& path, std::string_view content, 
   // The rename itself must reach the disk too.
   Descriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) ::fsync(folder.get());
+  return 0;
+}
+
+int WriteDescriptor(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
   return 0;
 }
 

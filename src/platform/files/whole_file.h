@@ -1,6 +1,8 @@
 // Whole-file reads and atomic whole-file writes: the one place where the system's own code reaches
 // files by name. A write either replaces the file completely or leaves the old one as it was: the
 // text goes to a temporary file in the same folder, is flushed to disk and then renamed over.
+// These take the path as it is; a file that a caller names goes through named_file.h, which adds
+// the rules for links and for files that are not regular files.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +28,9 @@ ReadResult ReadWholeDescriptor(int fd, std::size_t maxBytes = kDefaultMaxFileByt
 // its mode. Returns 0 or the errno of what failed; on failure `path` is untouched.
 int WriteWholeFileAtomically(const std::string& path, std::string_view content,
                              unsigned mode = 0644);
+
+// Writes all of `content` to an open descriptor; 0 or the errno of what failed.
+int WriteDescriptor(int fd, std::string_view content);
 
 // A short English text for an errno value returned above.
 std::string ErrorText(int error);

@@ -2,9 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/registry/internal/current_process.h"
 #include "platform/registry/internal/database.h"
 #include "platform/registry/internal/store_error.h"
@@ -13,26 +10,10 @@
 namespace ctxmgr::registry {
 namespace {
 
-// As for a single read statement (statement.cc): the first read of a transaction may find the
-// store busy (another connection recovering the log) and is tried again within this bound.
-constexpr int kBeginReadAttempts = 50;
-
 thread_local ReadSnapshot* active_snapshot = nullptr;
 
 bool InTransaction(const Database& database) {
   return sqlite3_get_autocommit(database.connection()) == 0;
-}
-
-void BeginReadWithRetry(Database& database) {
-  for (int attempt = 1;; ++attempt) {
-    try {
-      BeginReadTransaction(database);
-      return;
-    } catch (const StoreError& error) {
-      if (error.status != ERROR_BUSY || attempt == kBeginReadAttempts) throw;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
-  }
 }
 
 }  // namespace
@@ -91,7 +72,7 @@ bool ReadSnapshot::JoinRead(Database& database) {
   }
   if (snapshot->reading_ && InTransaction(database)) return true;
   snapshot->reading_ = false;
-  BeginReadWithRetry(database);
+  BeginReadTransaction(database);
   snapshot->reading_ = true;
   return true;
 }

@@ -95,7 +95,7 @@ class ReadSnapshotTest : public TemporaryStore {
 
   // True when the machine database's connection is outside any transaction.
   static bool MachineConnectionIdle() {
-    auto database = Database::ForPath(MachineDatabasePath(), 0644);
+    auto database = Database::ForPath(MachineDatabasePath(), 0600, 0755);
     auto lock = database->Lock();
     return sqlite3_get_autocommit(database->connection()) != 0;
   }

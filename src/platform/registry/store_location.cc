@@ -1,11 +1,14 @@
 #include "platform/registry/store_location.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace ctxmgr::registry {
 namespace {
@@ -32,21 +35,42 @@ std::optional<std::string> StateDirectory() {
   return std::nullopt;
 }
 
-// A process without $HOME (a service) still has a home in the password database.
+// A process without $HOME (a service) still has a home in the password database. A relative
+// HOME would put the store wherever the process happens to run: it does not count.
 std::string HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1U << 20)) {
+    buffer.resize(buffer.size() * 2);
   }
-  return "/";
+  if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+  return found->pw_dir;
 }
 
 }  // namespace
 
-void UseStateDirectory(const std::string& directory) {
+bool UseStateDirectory(const std::string& directory, std::string* problem) {
+  std::string why;
+  struct stat info {};
+  const int error = directory.empty() || ::stat(directory.c_str(), &info) == 0 ? 0 : errno;
+  if (directory.empty()) {
+    why = "an empty name is no directory";
+  } else if (error == 0 && !S_ISDIR(info.st_mode)) {
+    why = "is not a directory";
+  } else if (error == ENOTDIR) {
+    why = "a part of the path is not a directory";
+  }
+  if (!why.empty()) {
+    if (problem != nullptr) *problem = std::move(why);
+    return false;
+  }
   std::lock_guard lock(LocationMutex());
   ChosenDirectory() = directory;
+  return true;
 }
 
 std::string MachineDatabasePath() {
@@ -58,10 +82,10 @@ std::string UserDatabasePath() {
   if (const auto state = StateDirectory()) return *state + "/users/" + uid + ".db";
   if (getuid() == 0) return std::string(kDefaultStateDirectory) + "/users/" + uid + ".db";
   const char* xdgState = std::getenv("XDG_STATE_HOME");
-  const std::string base = (xdgState != nullptr && *xdgState == '/')
-                               ? std::string(xdgState)
-                               : HomeDirectory() + "/.local/state";
-  return base + "/ctxmgr/user.db";
+  if (xdgState != nullptr && *xdgState == '/') return std::string(xdgState) + "/ctxmgr/user.db";
+  const std::string home = HomeDirectory();
+  if (home.empty()) return {};
+  return home + "/.local/state/ctxmgr/user.db";
 }
 
 }  // namespace ctxmgr::registry

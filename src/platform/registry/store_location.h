@@ -9,13 +9,18 @@ namespace ctxmgr::registry {
 
 // From now on this process uses `directory` for the machine database and `directory`/users/ for
 // the per-user ones (tests, the CLI's --store). Handles opened before keep their database.
-void UseStateDirectory(const std::string& directory);
+// An empty name, or one that names something other than a directory, is refused: false, the
+// location stays as it was and `problem` (when given) says why. A directory that does not exist
+// yet is taken; the first write creates it.
+bool UseStateDirectory(const std::string& directory, std::string* problem = nullptr);
 
 // <state>/machine.db, state = the directory given above, else CTXMGR_STATE_DIR, else
 // /var/lib/ctxmgr.
 std::string MachineDatabasePath();
 // <state>/users/<uid>.db when a state directory is given or the caller is root; otherwise
-// ${XDG_STATE_HOME:-$HOME/.local/state}/ctxmgr/user.db.
+// ${XDG_STATE_HOME:-$HOME/.local/state}/ctxmgr/user.db, where only an absolute XDG_STATE_HOME
+// or HOME counts (HOME else comes from the password database). Empty when the caller has no
+// absolute home at all: HKCU then reads as empty and refuses writes.
 std::string UserDatabasePath();
 
 }  // namespace ctxmgr::registry

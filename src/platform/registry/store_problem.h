@@ -11,7 +11,7 @@ namespace ctxmgr::registry {
 struct StoreProblem {
   enum class Kind {
     kNone,
-    kMissing,      // no database file, and it could not be created: reads find nothing
+    kMissing,      // no database file: reads find nothing (and create none), a write could not
     kNewerSchema,  // written by a newer version: left untouched, neither read nor written
     kDamaged,      // not a database, or not one of ours, or corrupt
   };

@@ -197,18 +197,16 @@ int ReadButNeverWrite() {
   return 0;
 }
 
-TEST_F(StoreProcessTest, AUserWhoCannotWriteTheMachineStoreReadsItAndGetsAccessDenied) {
+// A store is its owner's alone (0600), but an owner may let others read it, or may make its
+// files read-only to itself: such a reader reads and every change is refused.
+TEST_F(StoreProcessTest, AUserWhoMayReadButNotWriteTheMachineStoreReadsItAndGetsAccessDenied) {
   UniqueKey key = Create(u"Software\\Shared");
   const DWORD data = 42;
   ASSERT_EQ(RegSetValueExW(key.get(), u"before", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
                            sizeof data),
             ERROR_SUCCESS);
-  struct stat info {};
-  ASSERT_EQ(::stat(MachineDatabase().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    EXPECT_EQ(::stat((MachineDatabase() + suffix).c_str(), &info), 0) << suffix;
-    EXPECT_EQ(info.st_mode & 0004, 0004u) << suffix << " must be readable by others";
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    ASSERT_EQ(::chmod((MachineDatabase() + suffix).c_str(), 0644), 0) << suffix;
   }
   EXPECT_EQ(RunAsReader(MachineDatabase(), ReadButNeverWrite), 0);
 }

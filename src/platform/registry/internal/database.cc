@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -15,13 +17,17 @@
 #include "platform/registry/internal/schema.h"
 #include "platform/registry/internal/store_error.h"
 #include "platform/registry/store_problem.h"
+#include "platform/registry/store_wait.h"
 
 namespace ctxmgr::registry {
 namespace {
 
-constexpr int kBusyTimeoutMilliseconds = 5000;
-constexpr int kSetUpAttempts = 40;
 constexpr const char* kReadTuning = "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -32768";
+
+std::atomic<StoreWaitNotice>& WaitNotice() {
+  static std::atomic<StoreWaitNotice> notice{nullptr};
+  return notice;
+}
 
 // Connections inherited over fork: SQLite forbids using or closing them in the child, so they
 // are kept here, reachable, for the life of the process.
@@ -30,24 +36,35 @@ std::vector<sqlite3*>& AbandonedConnections() {
   return *connections;
 }
 
-void MakeDirectories(const std::string& path) {
+// Makes the missing directories above `path`, each with exactly `mode`: the umask could
+// otherwise leave a store directory writable by the group, or a private one readable by all.
+bool MakeDirectories(const std::string& path, unsigned mode) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
     const std::string directory = path.substr(0, slash);
-    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) return;
+    if (::mkdir(directory.c_str(), static_cast<mode_t>(mode)) == 0) {
+      if (::chmod(directory.c_str(), static_cast<mode_t>(mode)) != 0) return false;
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
+  return true;
 }
 
-// Creates an empty database file with exactly `mode` (not narrowed by the umask), so that the
-// machine store stays readable by every user. False when this process may not create it.
-bool CreateFile(const std::string& path, unsigned mode) {
-  MakeDirectories(path);
-  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+// Creates an empty database file with exactly `mode` (not narrowed or widened by the umask).
+// False when this process may not create it.
+bool CreateFile(const std::string& path, unsigned fileMode, unsigned directoryMode) {
+  if (path.empty() || !MakeDirectories(path, directoryMode)) return false;
+  const int fd =
+      ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(fileMode));
   if (fd < 0) return errno == EEXIST;
-  const bool ok = ::fchmod(fd, mode) == 0;
+  const bool ok = ::fchmod(fd, static_cast<mode_t>(fileMode)) == 0;
   ::close(fd);
   return ok;
 }
+
+// SQLite's busy handler: pauses within the call's limit, then lets SQLITE_BUSY through.
+int OnBusy(void* database, int) { return static_cast<Database*>(database)->WaitForStore() ? 1 : 0; }
 
 struct DatabaseMap {
   std::mutex mutex;
@@ -61,11 +78,14 @@ DatabaseMap& Databases() {
 
 }  // namespace
 
-std::shared_ptr<Database> Database::ForPath(const std::string& path, unsigned fileMode) {
+void SetStoreWaitNotice(StoreWaitNotice notice) { WaitNotice().store(notice); }
+
+std::shared_ptr<Database> Database::ForPath(const std::string& path, unsigned fileMode,
+                                            unsigned directoryMode) {
   DatabaseMap& databases = Databases();
   std::lock_guard lock(databases.mutex);
   auto& database = databases.byPath[path];
-  if (!database) database = std::make_shared<Database>(path, fileMode);
+  if (!database) database = std::make_shared<Database>(path, fileMode, directoryMode);
   return database;
 }
 
@@ -87,12 +107,24 @@ Database::~Database() {
 
 std::unique_lock<ConnectionMutex> Database::Lock() {
   std::unique_lock lock(mutex_);
-  Connect();
+  waited_ = {};
+  noticed_ = false;
+  Connect(false);
   if (standingIn_) NoteStoreProblem({StoreProblem::Kind::kMissing, path_});
   return lock;
 }
 
-void Database::Connect() {
+void Database::PrepareToWrite() {
+  if (connection_ == nullptr || !standingIn_) return;
+  Close();
+  Connect(true);
+  // The store is there now: the read before that found it missing is no problem any more.
+  if (!standingIn_ && LastStoreProblem() == StoreProblem{StoreProblem::Kind::kMissing, path_}) {
+    ClearStoreProblem();
+  }
+}
+
+void Database::Connect(bool forWrite) {
   if (connection_ != nullptr && owner_ != CurrentProcess()) Abandon();
   // The file may have appeared since: use it from now on.
   if (connection_ != nullptr && standingIn_ && ::access(path_.c_str(), F_OK) == 0) Close();
@@ -101,7 +133,12 @@ void Database::Connect() {
   struct stat info {};
   if (::stat(path_.c_str(), &info) == 0) {
     OpenFile(::access(path_.c_str(), W_OK) != 0);
-  } else if (CreateFile(path_, fileMode_)) {
+  } else if (errno == ENOTDIR) {
+    Fail(ERROR_PATH_NOT_FOUND);
+  } else if (errno != ENOENT) {
+    // Not knowing whether the store is there is not the same as its being missing.
+    Fail(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
+  } else if (forWrite && CreateFile(path_, fileMode_, directoryMode_)) {
     OpenFile(false);
   } else {
     OpenStandIn();
@@ -119,16 +156,18 @@ void Database::OpenFile(bool readOnly) {
   connection_ = connection;
   writable_ = !readOnly;
   standingIn_ = false;
-  sqlite3_busy_timeout(connection_, kBusyTimeoutMilliseconds);
+  sqlite3_busy_handler(connection_, &OnBusy, this);
   // A store file is outside input: no SQL of ours may be turned into a schema change by it.
   sqlite3_db_config(connection_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   try {
     // Reads are the common case and the store is small: map it and cache it, so that a lookup
     // costs no system call once the pages are in.
     Execute(kReadTuning);
+    // The schema is checked in a read transaction of its own: opening a current store never
+    // waits for a writer.
+    const int version = SchemaVersion(*this);
+    if (version > kSchemaVersion) FailNewerSchema(*this, version);
     if (readOnly) {
-      const int version = SchemaVersion(*this);
-      if (version > kSchemaVersion) FailNewerSchema(*this, version);
       if (version == 0) {  // created but not yet set up by its writer: nothing to read yet
         Close();
         OpenStandIn();
@@ -141,7 +180,7 @@ void Database::OpenFile(bool readOnly) {
     // create them can then still open the store in WAL mode.
     int persist = 1;
     sqlite3_file_control(connection_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    SetUpWritable();
+    if (version < kSchemaVersion || !InWalMode()) SetUpWritable();
   } catch (const StoreError& error) {
     if (error.status == ERROR_BADDB) NoteStoreProblem({StoreProblem::Kind::kDamaged, path_});
     Close();
@@ -152,19 +191,42 @@ void Database::OpenFile(bool readOnly) {
   }
 }
 
+bool Database::InWalMode() {
+  Statement mode = Prepare("PRAGMA journal_mode");
+  return mode.Step() && mode.Blob(0) == "wal";
+}
+
 // Two processes may meet on a new store: switching it to WAL needs the file to itself, and
-// SQLite reports that as busy without waiting, so the setup is retried within a bound.
+// SQLite reports that as busy without waiting, so the setup is tried again within the call's
+// limit. Migrating takes the write lock (and waits for it as any write does).
 void Database::SetUpWritable() {
-  for (int attempt = 1;; ++attempt) {
+  for (;;) {
     try {
       Execute("PRAGMA journal_mode = WAL");
       MigrateSchema(*this);
       return;
     } catch (const StoreError& error) {
-      if (error.status != ERROR_BUSY || attempt == kSetUpAttempts) throw;
+      if (error.status != ERROR_BUSY || !WaitForStore()) throw;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
   }
+}
+
+bool Database::WaitForStore() {
+  using std::chrono::milliseconds;
+  if (waited_ >= kStoreWaitLimit) return false;
+  // Short pauses first, so that a lock held for a moment costs a moment.
+  const auto pause = std::min<std::chrono::steady_clock::duration>(
+      std::clamp<std::chrono::steady_clock::duration>(waited_ / 8, milliseconds(1),
+                                                      milliseconds(50)),
+      kStoreWaitLimit - waited_);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(pause);
+  waited_ += std::chrono::steady_clock::now() - start;
+  if (!noticed_ && waited_ >= kStoreWaitNoticeDelay) {
+    noticed_ = true;
+    if (const StoreWaitNotice notice = WaitNotice().load()) notice(path_);
+  }
+  return true;
 }
 
 void Database::OpenStandIn() {
@@ -185,6 +247,7 @@ void Database::OpenStandIn() {
 void Database::Abandon() {
   AbandonedConnections().push_back(connection_);
   connection_ = nullptr;
+  standingIn_ = false;
   statements_.clear();
   roots_.clear();
   DropCache();
@@ -197,6 +260,7 @@ void Database::Close() {
   DropCache();
   if (connection_ != nullptr) sqlite3_close_v2(connection_);
   connection_ = nullptr;
+  standingIn_ = false;
 }
 
 Statement Database::Prepare(const char* sql) {

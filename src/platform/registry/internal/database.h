@@ -2,13 +2,19 @@
 //
 // Lifetime of the connection (checked on every Lock()):
 //
-//   (none) --Lock--> connected RW    file writable: WAL, schema migrated, statements cached
+//   (none) --Lock--> connected RW    file writable: WAL, schema current, statements cached; the
+//                                    write lock is taken only when the schema must be migrated
 //          \-------> connected RO    file not writable: reads only, writes give ACCESS_DENIED
-//          \-------> standing in     file missing and not creatable: an empty in-memory store,
-//                                    reads find nothing, writes give ACCESS_DENIED; the file is
-//                                    looked for again on the next Lock()
+//          \-------> standing in     file missing: an empty in-memory store, reads find nothing
+//                                    and create nothing; the file is looked for again on the next
+//                                    Lock(), and a write transaction creates it (PrepareToWrite)
+//                                    or, where this process may not, gives ACCESS_DENIED
 //   any --fork--> (none)             a child never uses its parent's connection; the old one is
 //                                    abandoned, not closed, as SQLite requires
+//
+// A file that cannot be looked at (a directory on the way that the caller may not search) gives
+// ACCESS_DENIED, one below a path component that is not a directory PATH_NOT_FOUND: neither is
+// taken for a missing store.
 //
 // All use of the connection happens under the database's mutex, held by the Lock() guard. The
 // mutex is recursive: a read snapshot (read_snapshot.h) keeps it between the calls it spans.
@@ -16,6 +22,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,19 +50,23 @@ struct ViewHash {
 
 class Database : public std::enable_shared_from_this<Database> {
  public:
-  // The process's Database for `path`, created on first use. `fileMode` is the mode a new file
-  // gets (its -wal and -shm files take the same).
-  static std::shared_ptr<Database> ForPath(const std::string& path, unsigned fileMode);
+  // The process's Database for `path`, created on first use. A new file gets exactly `fileMode`
+  // (its -wal and -shm files take the same), the directories made for it `directoryMode`,
+  // whatever the umask.
+  static std::shared_ptr<Database> ForPath(const std::string& path, unsigned fileMode,
+                                           unsigned directoryMode);
   // Lets go of the process's Database for `path`: the connection closes once the last handle
   // into it is closed, and the next use opens the file afresh.
   static void Forget(const std::string& path);
 
-  Database(std::string path, unsigned fileMode) : path_(std::move(path)), fileMode_(fileMode) {}
+  Database(std::string path, unsigned fileMode, unsigned directoryMode)
+      : path_(std::move(path)), fileMode_(fileMode), directoryMode_(directoryMode) {}
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Holds the mutex and makes sure a usable connection is there (throws StoreError if not).
+  // Holds the mutex and makes sure a usable connection is there (throws StoreError if not). Each
+  // Lock() starts a call: its waits for other connections count against kStoreWaitLimit afresh.
   [[nodiscard]] std::unique_lock<ConnectionMutex> Lock();
   // One more hold of the mutex for a thread that holds it already, without Lock()'s connection
   // checks: the connection in use stays the one the holder is using.
@@ -68,6 +79,13 @@ class Database : public std::enable_shared_from_this<Database> {
   // and gives SQLite's code: for transaction control, which is run on every call and costs as much
   // to compile as to run.
   int RunCached(const char* sql) noexcept;
+
+  // Before a write transaction (the database locked, outside any transaction): a store that is
+  // missing is created now, so that only a write ever makes the file.
+  void PrepareToWrite();
+  // One pause while another connection holds the store; false once the call has waited
+  // kStoreWaitLimit in all. The wait notice is given here.
+  bool WaitForStore();
 
   bool writable() const { return writable_; }
   const std::string& path() const { return path_; }
@@ -95,8 +113,9 @@ class Database : public std::enable_shared_from_this<Database> {
   std::size_t CachedChildCount() const { return children_.size(); }
 
  private:
-  void Connect();
+  void Connect(bool forWrite);
   void OpenFile(bool readOnly);
+  bool InWalMode();
   void SetUpWritable();
   void OpenStandIn();
   void Abandon();
@@ -104,6 +123,7 @@ class Database : public std::enable_shared_from_this<Database> {
 
   const std::string path_;
   const unsigned fileMode_;
+  const unsigned directoryMode_;
   ConnectionMutex mutex_;
   sqlite3* connection_ = nullptr;
   pid_t owner_ = 0;
@@ -114,6 +134,8 @@ class Database : public std::enable_shared_from_this<Database> {
   std::unordered_map<std::string, std::int64_t, ViewHash<char>, std::equal_to<>> children_;
   std::int64_t cacheVersion_ = -1;
   bool cacheUsable_ = false;
+  std::chrono::steady_clock::duration waited_{};  // by the call under way
+  bool noticed_ = false;
 };
 
 }  // namespace ctxmgr::registry

@@ -49,7 +49,7 @@ TEST_F(DatabaseTest, AStoreOfANewerSchemaIsLeftUntouched) {
   EXPECT_EQ(UserVersion(MachineDatabase()), 99);
 }
 
-TEST_F(DatabaseTest, ANewStoreIsVersionedAndReadableByEveryone) {
+TEST_F(DatabaseTest, ANewStoreIsVersionedAndItsFilesAreTheOwnersAlone) {
   Create(u"Software\\Mfg");
   EXPECT_EQ(UserVersion(MachineDatabase()), 1);
   UniqueKey user;
@@ -60,7 +60,7 @@ TEST_F(DatabaseTest, ANewStoreIsVersionedAndReadableByEveryone) {
   }, own{};
   ASSERT_EQ(::stat(MachineDatabase().c_str(), &machine), 0);
   ASSERT_EQ(::stat(UserDatabasePath().c_str(), &own), 0);
-  EXPECT_EQ(machine.st_mode & 0777, 0644u);
+  EXPECT_EQ(machine.st_mode & 0777, 0600u);
   EXPECT_EQ(own.st_mode & 0777, 0600u);
 }
 

@@ -12,8 +12,11 @@
 namespace ctxmgr::registry {
 namespace {
 
-constexpr unsigned kMachineFileMode = 0644;  // every user reads the machine store
-constexpr unsigned kUserFileMode = 0600;     // a user's own hive is theirs alone
+// The store's files are their owner's alone: any process that can open an SQLite file can lock
+// it and stall its writers. Its directory may be looked into; a user's is private.
+constexpr unsigned kStoreFileMode = 0600;
+constexpr unsigned kMachineDirectoryMode = 0755;
+constexpr unsigned kUserDirectoryMode = 0700;
 
 const PredefinedRoot* FindRoot(HKEY handle) {
   const auto number = reinterpret_cast<std::uintptr_t>(handle);
@@ -34,8 +37,10 @@ KeyRow RowFrom(const Statement& row) {
 KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
   KeyAccess access;
   if (const PredefinedRoot* root = FindRoot(handle)) {
-    access.key.database = root->user ? Database::ForPath(UserDatabasePath(), kUserFileMode)
-                                     : Database::ForPath(MachineDatabasePath(), kMachineFileMode);
+    access.key.database =
+        root->user
+            ? Database::ForPath(UserDatabasePath(), kStoreFileMode, kUserDirectoryMode)
+            : Database::ForPath(MachineDatabasePath(), kStoreFileMode, kMachineDirectoryMode);
     access.key.access = KEY_ALL_ACCESS;
     ReadSnapshot::BeforeCall(*access.key.database);
     access.lock = access.key.database->Lock();

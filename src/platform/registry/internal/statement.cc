@@ -2,17 +2,13 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/registry/internal/store_error.h"
 #include "platform/registry/store_problem.h"
 
 namespace ctxmgr::registry {
 namespace {
-
-constexpr int kStepAttempts = 50;
 
 void Check(int code) {
   if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
@@ -48,25 +44,16 @@ Statement& Statement::BindNull(int index) {
 }
 
 bool Statement::Step() {
-  for (int attempt = 1;; ++attempt) {
-    const int code = sqlite3_step(statement_);
-    if (code == SQLITE_ROW) return true;
-    if (code == SQLITE_DONE) return false;
-    const bool busy = (code & 0xFF) == SQLITE_BUSY;
-    const bool inTransaction = sqlite3_get_autocommit(sqlite3_db_handle(statement_)) == 0;
-    if (busy && !inTransaction && attempt < kStepAttempts) {
-      sqlite3_reset(statement_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
-      continue;
-    }
-    sqlite3_reset(statement_);
-    const LSTATUS status = StatusFromSqlite(code);
-    const char* file = sqlite3_db_filename(sqlite3_db_handle(statement_), "main");
-    if (status == ERROR_BADDB && file != nullptr && *file != '\0') {
-      NoteStoreProblem({StoreProblem::Kind::kDamaged, file});
-    }
-    Fail(status);
+  const int code = sqlite3_step(statement_);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  sqlite3_reset(statement_);
+  const LSTATUS status = StatusFromSqlite(code);
+  const char* file = sqlite3_db_filename(sqlite3_db_handle(statement_), "main");
+  if (status == ERROR_BADDB && file != nullptr && *file != '\0') {
+    NoteStoreProblem({StoreProblem::Kind::kDamaged, file});
   }
+  Fail(status);
 }
 
 std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(statement_, column); }

@@ -22,8 +22,8 @@ class Statement {
   Statement& BindUtf16(int index, std::u16string_view text);
   Statement& BindNull(int index);
 
-  // True while a row is there; false when done. SQLITE_BUSY outside a write transaction is
-  // retried a bounded number of times before it becomes ERROR_BUSY.
+  // True while a row is there; false when done. A busy store is waited for by the connection's
+  // busy handler (store_wait.h); SQLITE_BUSY after that becomes ERROR_BUSY.
   bool Step();
   void Run() {
     while (Step()) {

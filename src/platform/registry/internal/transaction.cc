@@ -3,8 +3,6 @@
 #include <sqlite3.h>
 
 #include <cassert>
-#include <chrono>
-#include <thread>
 
 #include "platform/registry/internal/store_error.h"
 #include "platform/registry/read_snapshot.h"
@@ -12,23 +10,17 @@
 namespace ctxmgr::registry {
 namespace {
 
-// Each attempt already waits up to the connection's busy timeout.
-constexpr int kBeginAttempts = 6;
-
 constexpr const char* kBeginRead = "BEGIN";
 constexpr const char* kBeginWrite = "BEGIN IMMEDIATE";
 constexpr const char* kCommit = "COMMIT";
 constexpr const char* kRollback = "ROLLBACK";
 
+// A busy store is waited for by the connection's busy handler, within the call's limit.
 void Begin(Database& database, const char* begin) {
   // Transactions do not nest: each call of the layer is one unit, begun and ended here.
   assert(sqlite3_get_autocommit(database.connection()) != 0);
-  for (int attempt = 1;; ++attempt) {
-    const int code = database.RunCached(begin);
-    if (code == SQLITE_OK) return;
-    if ((code & 0xFF) != SQLITE_BUSY || attempt == kBeginAttempts) Fail(StatusFromSqlite(code));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
-  }
+  const int code = database.RunCached(begin);
+  if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
 }
 
 }  // namespace
@@ -57,8 +49,9 @@ Transaction::Transaction(Database& database, Kind kind) : database_(database), k
     }
     return;
   }
-  if (!database.writable()) Fail(ERROR_ACCESS_DENIED);
   ReadSnapshot::BeforeWrite(database);
+  database.PrepareToWrite();
+  if (!database.writable()) Fail(ERROR_ACCESS_DENIED);
   Begin(database, kBeginWrite);
   open_ = true;
   database.DropCache();

@@ -17,8 +17,9 @@ class Transaction {
  public:
   enum class Kind { kRead, kWrite };
 
-  // The database must be locked. kWrite on a store this process may not write throws
-  // ERROR_ACCESS_DENIED; a busy store is waited for within a bound, then ERROR_BUSY.
+  // The database must be locked. kWrite creates a store that is missing, and on a store this
+  // process may not write throws ERROR_ACCESS_DENIED; a busy store is waited for within the
+  // call's limit (store_wait.h), then ERROR_BUSY.
   Transaction(Database& database, Kind kind);
   ~Transaction();
   Transaction(const Transaction&) = delete;

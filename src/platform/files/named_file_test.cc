@@ -1,0 +1,124 @@
+#include "platform/files/named_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "platform/files/descriptor.h"
+#include "platform/files/whole_file.h"
+
+namespace ctxmgr::files {
+namespace {
+
+class NamedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ctxmgr-named-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  void Make(const std::string& name, const std::string& content) const {
+    ASSERT_EQ(WriteWholeFileAtomically(Path(name), content), 0);
+  }
+  std::string Content(const std::string& name) const { return ReadWholeFile(Path(name)).content; }
+  mode_t TypeOf(const std::string& name) const {
+    struct stat info {};
+    return ::lstat(Path(name).c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+  }
+  // The node types other than regular files that the test can make here: a FIFO, a socket, a
+  // directory, and as root a character device (the numbers of /dev/null).
+  std::vector<std::string> MakeSpecialFiles() const {
+    std::vector<std::string> names = {"fifo", "socket", "directory"};
+    EXPECT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("socket");
+    EXPECT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::mkdir(Path("directory").c_str(), 0700), 0);
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::mknod(Path("device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+      names.push_back("device");
+    } else {
+      std::printf("not root: no device node is made, the device case is skipped\n");
+    }
+    return names;
+  }
+
+  std::string folder_;
+};
+
+TEST_F(NamedFileTest, ALinkIsFollowedAndTheFileItNamesReplacedWhileTheLinkStays) {
+  Make("target", "old");
+  ASSERT_EQ(::chmod(Path("target").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("target", Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("link").c_str(), Path("chain").c_str()), 0);  // absolute, to a link
+  ASSERT_EQ(::symlink("missing", Path("dangling").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string replaced;  // the file that gets the content
+  } cases[] = {{"link", "target"}, {"chain", "target"}, {"dangling", "missing"}, {"new", "new"}};
+  for (const auto& c : cases) {
+    const std::string content = "through " + c.name;
+    EXPECT_FALSE(WriteNamedFile(Path(c.name), content)) << c.name;
+    EXPECT_EQ(Content(c.replaced), content) << c.name;
+    if (c.name != c.replaced) {
+      EXPECT_EQ(TypeOf(c.name), S_IFLNK) << c.name << " is still a link";
+    }
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("target").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u) << "the replaced file keeps its mode";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 6)
+      << "no temporary file is left";
+}
+
+TEST_F(NamedFileTest, AFileThatIsNotRegularIsNeverReplacedOrRead) {
+  const auto names = MakeSpecialFiles();
+  ASSERT_EQ(::symlink("fifo", Path("link-to-fifo").c_str()), 0);
+  std::vector<std::string> targets = names;
+  targets.push_back("link-to-fifo");
+  ::alarm(20);  // a read that blocked on the FIFO would end the test here
+  for (const auto& name : targets) {
+    const mode_t type = TypeOf(name);
+    const FileProblem written = WriteNamedFile(Path(name), "x");
+    EXPECT_TRUE(written.notRegular) << name << ": " << written.text;
+    EXPECT_NE(written.text.find(", not a regular file"), std::string::npos) << written.text;
+    EXPECT_EQ(TypeOf(name), type) << name << " is left as it was";
+    std::string content = "untouched";
+    const FileProblem read = ReadNamedFile(Path(name), 1024, &content);
+    EXPECT_TRUE(read.notRegular) << name << ": " << read.text;
+    EXPECT_EQ(content, "untouched");
+  }
+  ::alarm(0);
+  EXPECT_EQ(TypeOf("link-to-fifo"), S_IFLNK);
+  EXPECT_TRUE(std::filesystem::is_empty(Path("directory")));
+}
+
+TEST_F(NamedFileTest, ReadsARegularFileThroughALinkWithinTheLimit) {
+  Make("data", "0123456789");
+  ASSERT_EQ(::symlink("data", Path("link").c_str()), 0);
+  std::string content;
+  EXPECT_FALSE(ReadNamedFile(Path("link"), 10, &content));
+  EXPECT_EQ(content, "0123456789");
+  const FileProblem tooBig = ReadNamedFile(Path("data"), 9, &content);
+  EXPECT_EQ(tooBig.error, EFBIG);
+  EXPECT_EQ(tooBig.text, "is larger than 9 bytes, the most that is read");
+  EXPECT_EQ(ReadNamedFile(Path("missing"), 10, &content).error, ENOENT);
+  EXPECT_EQ(WriteNamedFile(Path("nofolder/f"), "x").error, ENOENT);
+}
+
+}  // namespace
+}  // namespace ctxmgr::files
