@@ -1,5 +1,6 @@
 // ctxmgr reg add KEY: creates the key and its parents, and sets a value when one is given.
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "platform/registry/reg_file_store.h"
@@ -9,15 +10,27 @@
 namespace ctxmgr::cli {
 namespace {
 
+// A .reg file cannot hold a line break in a name: what reg add made could never be exported.
+bool HoldsLineBreak(std::u16string_view name) { return name.find_first_of(u"\r\n") != name.npos; }
+
 Outcome Add(const Invocation& invocation) {
   registry::RootedPath path;
   if (Outcome bad = KeyArgument(invocation.arguments[0], &path); FAILED(bad.result)) return bad;
+  if (HoldsLineBreak(path.subKey)) {
+    return InvalidInput(
+        Concatenate({"KEY ", invocation.arguments[0],
+                     ": a key name cannot hold a line break (a .reg file could not hold it)"}));
+  }
   std::string separator;
   if (Outcome bad = SeparatorOption(invocation, &separator); FAILED(bad.result)) return bad;
   registry::RegFileKey key{path.root, path.subKey, false, {}};
   if (invocation.Has("value") || invocation.Has("data") || invocation.Has("type")) {
     registry::RegFileValue value;
     if (Outcome bad = ValueNameOption(invocation, &value.name); FAILED(bad.result)) return bad;
+    if (HoldsLineBreak(value.name)) {
+      return InvalidInput(
+          "--value: a value name cannot hold a line break (a .reg file could not hold it)");
+    }
     if (Outcome bad = ParseTypeAndData(invocation.Value("type").value_or("REG_SZ"),
                                        invocation.Value("data").value_or(""), separator, &value);
         FAILED(bad.result)) {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "commands.h"
-#include "platform/files/whole_file.h"
+#include "platform/files/named_file.h"
 #include "platform/reg_file/reg_file_writer.h"
 #include "platform/registry/reg_file_store.h"
 #include "reg_arguments.h"
@@ -23,15 +23,18 @@ Outcome Export(const Invocation& invocation) {
   const auto encoding = invocation.Has("utf16") ? registry::RegFileEncoding::kUtf16
                                                 : registry::RegFileEncoding::kUtf8;
   if (!registry::WriteRegFile(branch, encoding, &bytes, &problem)) return InvalidInput(problem);
-  if (const int error = files::WriteWholeFileAtomically(file, bytes); error != 0) {
-    return {E_FAIL, Concatenate({"cannot write ", file, ": ", files::ErrorText(error)})};
-  }
+  const files::FileProblem written =
+      file == "-" ? files::WriteStandardOutput(bytes) : files::WriteNamedFile(file, bytes);
+  if (written.notRegular) return InvalidInput(Concatenate({"FILE ", file, ": ", written.text}));
+  if (written) return {E_FAIL, Concatenate({"cannot write ", file, ": ", written.text})};
   return {};
 }
 
 constexpr ArgumentSpec kArguments[] = {
     kKeyArgument,
-    {"FILE", "the file to write; replaced whole, or left as it was when the export fails"},
+    {"FILE",
+     "the file to write, - for standard output; replaced whole (through a link, the file it "
+     "names), or left as it was when the export fails; never a device, FIFO or directory"},
 };
 
 constexpr OptionSpec kOptions[] = {

@@ -2,8 +2,9 @@
 #include <string>
 
 #include "commands.h"
-#include "platform/files/whole_file.h"
+#include "platform/files/named_file.h"
 #include "platform/reg_file/reg_file_parser.h"
+#include "platform/registry/reg_file_model.h"
 #include "platform/registry/reg_file_store.h"
 
 namespace ctxmgr::cli {
@@ -11,12 +12,13 @@ namespace {
 
 Outcome Import(const Invocation& invocation) {
   const std::string& name = invocation.arguments[0];
-  const files::ReadResult read = files::ReadWholeFile(name);
-  if (read.error != 0) {
-    return InvalidInput(Concatenate({"FILE ", name, ": ", files::ErrorText(read.error)}));
-  }
+  std::string content;
+  const files::FileProblem read =
+      name == "-" ? files::ReadStandardInput(registry::kMaxRegFileBytes, &content)
+                  : files::ReadNamedFile(name, registry::kMaxRegFileBytes, &content);
+  if (read) return InvalidInput(Concatenate({"FILE ", name, ": ", read.text}));
   registry::RegFileError error;
-  const auto file = registry::ParseRegFile(read.content, &error);
+  const auto file = registry::ParseRegFile(content, &error);
   if (!file) {
     return InvalidInput(
         Concatenate({"FILE ", name, " line ", std::to_string(error.line), ": ", error.message}));
@@ -25,7 +27,9 @@ Outcome Import(const Invocation& invocation) {
 }
 
 constexpr ArgumentSpec kArguments[] = {
-    {"FILE", "a .reg file, UTF-8 or UTF-16LE, with either header"},
+    {"FILE",
+     "a .reg file, UTF-8 or UTF-16LE, with either header, of at most 64 MiB; - for standard "
+     "input"},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "help_text.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/store_problem.h"
+#include "platform/registry/store_wait.h"
 
 namespace ctxmgr::cli {
 namespace {
@@ -38,6 +39,12 @@ int ReportNoCommand(const std::vector<std::string>& words, bool help) {
   return ReportUsage(UsageError("unknown command: " + typed), nullptr);
 }
 
+// A command that waits for the store says so, rather than hang without a word.
+void AnnounceStoreWait(const std::string& database) {
+  Print(stderr,
+        Concatenate({"waiting for the store ", database, ": another process is writing to it\n"}));
+}
+
 }  // namespace
 
 int Run(std::span<const std::string> args) {
@@ -60,7 +67,17 @@ int Run(std::span<const std::string> args) {
     return ReportUsage(checked, invocation.command);
   }
 
-  if (const auto store = invocation.Value("store")) registry::UseStateDirectory(*store);
+  if (const auto store = invocation.Value("store")) {
+    std::string problem;
+    if (store->empty()) {
+      return ReportUsage(UsageError("--store needs a directory"), invocation.command);
+    }
+    if (!registry::UseStateDirectory(*store, &problem)) {
+      return ReportUsage(UsageError(Concatenate({"--store ", *store, ": ", problem})),
+                         invocation.command);
+    }
+  }
+  registry::SetStoreWaitNotice(&AnnounceStoreWait);
   registry::ClearStoreProblem();
   const Outcome outcome = invocation.command->run(invocation);
   std::fflush(stdout);

@@ -192,10 +192,12 @@ class Parser {
         start = end + 1;
       }
       if (!continued) return bytes;
-      if (++index_ >= lines_.size()) {
-        --index_;
-        Fail("the hex data continues past the end of the file");
-      }
+      // What follows the file's last line break is no line: a file cut off right after a
+      // continued line does not end there.
+      const bool lastLine =
+          index_ + 1 >= lines_.size() || (index_ + 2 == lines_.size() && lines_.back().empty());
+      if (lastLine) Fail("the hex data continues past the end of the file");
+      ++index_;
       list = lines_[index_];
     }
   }

@@ -17,6 +17,13 @@ RegFile ParseOk(std::string_view text) {
   return file.value_or(RegFile{});
 }
 
+// ASCII text as UTF-16LE bytes.
+std::string Utf16Le(std::string_view ascii) {
+  std::string bytes;
+  for (char c : ascii) bytes += {c, '\0'};
+  return bytes;
+}
+
 std::vector<BYTE> Bytes(std::initializer_list<int> values) {
   std::vector<BYTE> bytes;
   for (int v : values) bytes.push_back(static_cast<BYTE>(v));
@@ -169,6 +176,12 @@ TEST(ParseRegFile, RefusesMalformedTextWithItsLine) {
       {h + "[HKLM\\K]\n\"v\"=\n", 4},
       {h + "[HKLM\\K]\n\"v\"=hex:01,\\\n02,zz\n", 5},
       {h + "[HKLM\\K]\n\"v\"=hex:01,\\", 4},  // the file ends inside the data
+      // ...or right after the continued line's break
+      {h + "[HKLM\\K]\n\"v\"=hex:01,\\\n", 4},
+      {h + "[HKLM\\K]\n\"v\"=hex:01,\\\r\n", 4},
+      {"\xFF\xFE" +
+           Utf16Le("Windows Registry Editor Version 5.00\r\n[HKLM\\K]\r\n\"v\"=hex:01,\\\r\n"),
+       3},
       {h + "[HKLM\\K]\n\"" + std::string(16384, 'n') + "\"=\"x\"\n", 4},
       {h + "[HKLM\\K]\n\"v\"=\"\xC3\"\n", 4},
       {h + "[HKLM\\K]\n\"v\"=\"\xED\xA0\x80\"\n", 4},

@@ -1,6 +1,7 @@
 #include "platform/reg_file/reg_file_writer.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/reg_file/reg_file_bytes.h"
 #include "platform/registry/registry.h"
@@ -33,10 +34,13 @@ class Writer {
  public:
   explicit Writer(std::u16string_view lineEnd) : lineEnd_(lineEnd) {}
 
+  // Past kMaxRegFileBytes units the text is too large in either encoding: nothing more is added.
   void Line(std::u16string_view line) {
+    if (Full()) return;
     text_ += line;
     text_ += lineEnd_;
   }
+  bool Full() const { return text_.size() > kMaxRegFileBytes; }
 
   void Value(const RegFileValue& value) {
     std::u16string line = value.name.empty() ? u"@" : Quoted(value.name);
@@ -107,21 +111,31 @@ bool WriteRegFile(const RegFile& file, RegFileEncoding encoding, std::string* by
   Writer writer(encoding == RegFileEncoding::kUtf16 ? u"\r\n" : u"\n");
   writer.Line(u"Windows Registry Editor Version 5.00");
   for (const auto& key : file.keys) {
+    if (writer.Full()) break;
     writer.Line(u"");
     writer.Line((key.remove ? u"[-" : u"[") + key.Path() + u"]");
     for (const auto& value : key.values) writer.Value(value);
   }
   writer.Line(u"");
-  if (encoding == RegFileEncoding::kUtf8) {
-    *bytes = text::Utf16ToUtf8(writer.text());
-    return true;
+  std::string encoded;
+  if (!writer.Full()) {
+    if (encoding == RegFileEncoding::kUtf8) {
+      encoded = text::Utf16ToUtf8(writer.text());
+    } else {
+      encoded.reserve(2 + writer.text().size() * 2);
+      encoded = "\xFF\xFE";
+      for (char16_t unit : writer.text()) {
+        encoded += static_cast<char>(unit & 0xFF);
+        encoded += static_cast<char>(unit >> 8);
+      }
+    }
   }
-  std::string utf16 = "\xFF\xFE";
-  for (char16_t unit : writer.text()) {
-    utf16 += static_cast<char>(unit & 0xFF);
-    utf16 += static_cast<char>(unit >> 8);
+  if (writer.Full() || encoded.size() > kMaxRegFileBytes) {
+    *problem = "the file would be larger than " + std::to_string(kMaxRegFileBytes) +
+               " bytes, the most a .reg file may hold (import reads no more)";
+    return false;
   }
-  *bytes = std::move(utf16);
+  *bytes = std::move(encoded);
   return true;
 }
 

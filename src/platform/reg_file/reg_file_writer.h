@@ -12,7 +12,8 @@ namespace ctxmgr::registry {
 enum class RegFileEncoding { kUtf8, kUtf16 };
 
 // False with `problem` set when the model holds a name that the format cannot carry (a line
-// break or NUL in a key or value name); `bytes` is then untouched.
+// break or NUL in a key or value name), or when the text would be larger than kMaxRegFileBytes;
+// `bytes` is then untouched.
 bool WriteRegFile(const RegFile& file, RegFileEncoding encoding, std::string* bytes,
                   std::string* problem);
 

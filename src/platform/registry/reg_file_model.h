@@ -4,6 +4,7 @@
 // parser, the writer and the store code share one form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "platform/base/types.h"
 
 namespace ctxmgr::registry {
+
+// The largest .reg file, in bytes of the file as written (UTF-8 or UTF-16): import reads no
+// more, and export refuses a branch whose file would be larger, so that whatever is exported can
+// be imported back.
+inline constexpr std::size_t kMaxRegFileBytes = std::size_t{64} << 20;
 
 struct RegFileValue {
   std::u16string name;  // empty: the key's default value, written @

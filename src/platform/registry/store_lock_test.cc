@@ -14,56 +14,12 @@
 #include "platform/registry/store_wait.h"
 #include "platform/registry/test_store.h"
 #include "platform/registry/unique_key.h"
+#include "platform/registry/write_lock_holder_for_test.h"
 
 namespace ctxmgr::registry {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A child that holds the write lock of `database` (BEGIN IMMEDIATE through SQLite itself) from
-// construction until destruction.
-class WriteLockHolder {
- public:
-  explicit WriteLockHolder(const std::string& database) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    child_ = ::fork();
-    if (child_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      sqlite3* db = nullptr;
-      char held = 0;
-      if (sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
-          sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        held = 1;
-      }
-      if (::write(ready[1], &held, 1) != 1) ::_exit(2);
-      char byte;
-      while (::read(release[0], &byte, 1) > 0) {
-      }
-      ::_exit(held ? 0 : 1);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char held = 0;
-    held_ = ::read(ready[0], &held, 1) == 1 && held == 1;
-    ::close(ready[0]);
-  }
-  ~WriteLockHolder() {
-    if (release_ >= 0) ::close(release_);
-    if (child_ > 0) ExitCodeOf(child_);
-  }
-  WriteLockHolder(const WriteLockHolder&) = delete;
-  WriteLockHolder& operator=(const WriteLockHolder&) = delete;
-
-  bool held() const { return held_; }
-
- private:
-  pid_t child_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
 
 std::atomic<int> notices{0};
 std::string noticed_path;  // written by the notice, read after the call returned

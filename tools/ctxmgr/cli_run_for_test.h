@@ -1,0 +1,114 @@
+// Test helpers: running the built ctxmgr binary as a user would, in a temporary folder, with a
+// small environment of its own, standard input from a file and its two outputs kept apart.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/whole_file.h"
+
+namespace ctxmgr::cli {
+
+struct Invocation {
+  explicit Invocation(std::vector<std::string> arguments,
+                      std::optional<std::string> storeDirectory = std::nullopt)
+      : args(std::move(arguments)), store(std::move(storeDirectory)) {}
+
+  std::vector<std::string> args;
+  std::optional<std::string> store;  // --store DIR; none: the default location
+  std::string home;                  // HOME; the test folder when empty
+  std::string input = "/dev/null";   // standard input
+  std::string directory;             // working directory; the test folder when empty
+  bool asNobody = false;             // as root, run as nobody (65534)
+  mode_t umask = 022;
+};
+
+// Enough for any output the tests make (an export at the size limit).
+inline constexpr std::size_t kMaxOutputBytes = std::size_t{256} << 20;
+
+struct CliRun {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+class CliFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    ::chmod(folder_.c_str(), 0755);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Store() const { return Path("store"); }
+
+  // Runs the binary directly (no shell), with a small environment of its own.
+  CliRun Run(const Invocation& call) const {
+    const std::string outPath = Path(".out"), errPath = Path(".err");
+    std::vector<std::string> argv = {CTXMGR_BINARY};
+    if (call.store) argv.insert(argv.end(), {"--store", *call.store});
+    argv.insert(argv.end(), call.args.begin(), call.args.end());
+    const std::vector<std::string> environment = {
+        "HOME=" + (call.home.empty() ? folder_ : call.home), "PATH=/usr/bin:/bin"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int in = ::open(call.input.c_str(), O_RDONLY | O_NONBLOCK);
+      const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (in < 0 || out < 0 || err < 0) ::_exit(120);
+      ::fcntl(in, F_SETFL, 0);
+      if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(121);
+      if (::chdir(call.directory.empty() ? folder_.c_str() : call.directory.c_str()) != 0) {
+        ::_exit(122);
+      }
+      if (call.asNobody && ::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        ::_exit(123);
+      }
+      ::umask(call.umask);
+      std::vector<char*> args, env;
+      for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      for (const auto& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+      args.push_back(nullptr);
+      env.push_back(nullptr);
+      ::execve(args[0], args.data(), env.data());
+      ::_exit(124);
+    }
+    CliRun run;
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+      run.status = WEXITSTATUS(status);
+    }
+    run.out = files::ReadWholeFile(outPath, kMaxOutputBytes).content;
+    run.err = files::ReadWholeFile(errPath).content;
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return run;
+  }
+  CliRun Ctxmgr(std::vector<std::string> args) const {
+    return Run(Invocation(std::move(args), Store()));
+  }
+
+  void Write(const std::string& name, const std::string& content) const {
+    ASSERT_EQ(files::WriteWholeFileAtomically(Path(name), content), 0);
+  }
+  std::string Read(const std::string& name) const {
+    return files::ReadWholeFile(Path(name), kMaxOutputBytes).content;
+  }
+
+  std::string folder_;
+};
+
+}  // namespace ctxmgr::cli
