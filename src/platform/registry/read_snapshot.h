@@ -11,7 +11,7 @@
 // The states of the outermost snapshot of a thread:
 //
 //   idle --read on D--> holding(D), reading: D's connection mutex is kept, a read transaction
-//          is open (begun with the layer's bounded retry of a busy store)
+//          is open (a busy store waited for within the call's limit, store_wait.h)
 //   holding(D), reading --write on D--> holding(D), between: the read transaction ends first,
 //          then the write runs as usual (BEGIN IMMEDIATE), so a snapshot never makes it busy
 //   holding(D), between --read on D--> holding(D), reading: a fresh read transaction
