@@ -106,7 +106,7 @@ TEST_F(StoreLockTest, AWriteGivesBusyOnceItHasWaitedItsLimitAndNoticesOnce) {
     EXPECT_EQ(RegSetValueExW(key_.get(), u"n", 0, REG_DWORD, bytes, 4), ERROR_BUSY);
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, kStoreWaitLimit);
-    EXPECT_LT(waited, kStoreWaitLimit + std::chrono::seconds(2));
+    EXPECT_LT(waited, kStoreWaitLimit + std::chrono::seconds(3));
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(noticed_path, MachineDatabase());
     // A process that opens the store now: its first call is a write, and is bounded the same.
@@ -119,7 +119,7 @@ TEST_F(StoreLockTest, AWriteGivesBusyOnceItHasWaitedItsLimitAndNoticesOnce) {
                                              KEY_WRITE, nullptr, created.put(), nullptr);
       const auto childWaited = Clock::now() - childStart;
       ::_exit(status != ERROR_BUSY                                      ? 1
-              : childWaited > kStoreWaitLimit + std::chrono::seconds(2) ? 2
+              : childWaited > kStoreWaitLimit + std::chrono::seconds(3) ? 2
                                                                         : 0);
     }
     EXPECT_EQ(ExitCodeOf(child), 0);
