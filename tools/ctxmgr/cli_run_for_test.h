@@ -1,5 +1,6 @@
 // Test helpers: running the built ctxmgr binary as a user would, in a temporary folder, with a
-// small environment of its own, standard input from a file and its two outputs kept apart.
+// small environment of its own (no CTXMGR_STATE_DIR), standard input from a file, a working
+// directory, a umask and, as root, the user nobody: what test_support::RunProgram does not set.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/files/whole_file.h"
+#include "platform/test_support/temporary_directory.h"
 
 namespace ctxmgr::cli {
 
@@ -43,13 +45,8 @@ struct CliRun {
 
 class CliFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    ::chmod(folder_.c_str(), 0755);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  // Readable by nobody too, as a child run as nobody must reach what the test gives it.
+  void SetUp() override { ::chmod(folder_.c_str(), 0755); }
 
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   std::string Store() const { return Path("store"); }
@@ -108,7 +105,8 @@ class CliFolderTest : public ::testing::Test {
     return files::ReadWholeFile(Path(name), kMaxOutputBytes).content;
   }
 
-  std::string folder_;
+  test_support::TemporaryDirectory directory_{"ctxmgr-cli"};
+  const std::string folder_ = directory_.path();
 };
 
 }  // namespace ctxmgr::cli

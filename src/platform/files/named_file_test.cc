@@ -13,19 +13,13 @@
 
 #include "platform/files/descriptor.h"
 #include "platform/files/whole_file.h"
+#include "platform/test_support/temporary_directory.h"
 
 namespace ctxmgr::files {
 namespace {
 
 class NamedFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ctxmgr-named-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   void Make(const std::string& name, const std::string& content) const {
     ASSERT_EQ(WriteWholeFileAtomically(Path(name), content), 0);
@@ -57,7 +51,8 @@ class NamedFileTest : public ::testing::Test {
     return names;
   }
 
-  std::string folder_;
+  test_support::TemporaryDirectory directory_{"ctxmgr-named"};
+  const std::string folder_ = directory_.path();
 };
 
 TEST_F(NamedFileTest, ALinkIsFollowedAndTheFileItNamesReplacedWhileTheLinkStays) {

@@ -138,7 +138,7 @@ TEST_F(DatabaseTest, ThreadsShareTheStoreSafely) {
 
 TEST_F(DatabaseTest, TheLookupCacheKeepsWithinItsBound) {
   Create(u"Software\\Cache");
-  auto database = Database::ForPath(MachineDatabasePath(), 0644);
+  auto database = Database::ForPath(MachineDatabasePath(), 0600, 0755);
   auto lock = database->Lock();
   BeginReadTransaction(*database);
   std::size_t largest = 0;
