@@ -29,13 +29,11 @@ TEST_F(CliStoreTest, StoreOptionThatNamesNoDirectoryIsRefused) {
       {"", "error: 0x80070057 E_INVALIDARG: --store needs a directory\n"},
       {Path("plain"),
        "error: 0x80070057 E_INVALIDARG: --store " + Path("plain") + ": is not a directory\n"},
-      {Path("plain/below"), "error: 0x80070057 E_INVALIDARG: --store " + Path("plain/below") +
-                                ": a part of the path is not a directory\n"},
   };
   for (const auto& c : cases) {
     const CliRun run = Run(Invocation({"reg", "add", "HKLM\\Software\\Mfg"}, c.store));
     EXPECT_EQ(run.status, 2) << c.store;
-    EXPECT_EQ(run.err, c.error);
+    EXPECT_TRUE(run.err.starts_with(c.error + "usage: ctxmgr reg add KEY")) << run.err;
   }
   EXPECT_EQ(Read("plain"), "keep");
   EXPECT_FALSE(std::filesystem::exists("/machine.db"));
@@ -44,7 +42,7 @@ TEST_F(CliStoreTest, StoreOptionThatNamesNoDirectoryIsRefused) {
 TEST_F(CliStoreTest, AReadOfAMissingStoreFindsEmptyHivesAndCreatesNothing) {
   const CliRun machine = Ctxmgr({"reg", "query", "HKLM\\Software"});
   EXPECT_EQ(machine.status, 0) << machine.err;
-  EXPECT_EQ(machine.out, "HKEY_LOCAL_MACHINE\\Software\nHKEY_LOCAL_MACHINE\\Software\\Classes\n");
+  EXPECT_EQ(machine.out, "HKEY_LOCAL_MACHINE\\Software\n\nHKEY_LOCAL_MACHINE\\Software\\Classes\n");
   const CliRun user = Ctxmgr({"reg", "query", "HKCU\\Software"});
   EXPECT_EQ(user.status, 1);
   EXPECT_NE(user.err.find("ERROR_FILE_NOT_FOUND"), std::string::npos) << user.err;

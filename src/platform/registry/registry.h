@@ -36,7 +36,6 @@ std::uint32_t RegRootValue(HKEY root);
 
 inline constexpr LSTATUS ERROR_SUCCESS = 0;
 inline constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;
-inline constexpr LSTATUS ERROR_PATH_NOT_FOUND = 3;
 inline constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
 inline constexpr LSTATUS ERROR_INVALID_HANDLE = 6;
 inline constexpr LSTATUS ERROR_NOT_ENOUGH_MEMORY = 8;

@@ -61,8 +61,6 @@ bool UseStateDirectory(const std::string& directory, std::string* problem) {
     why = "an empty name is no directory";
   } else if (error == 0 && !S_ISDIR(info.st_mode)) {
     why = "is not a directory";
-  } else if (error == ENOTDIR) {
-    why = "a part of the path is not a directory";
   }
   if (!why.empty()) {
     if (problem != nullptr) *problem = std::move(why);

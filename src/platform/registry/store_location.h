@@ -11,7 +11,8 @@ namespace ctxmgr::registry {
 // the per-user ones (tests, the CLI's --store). Handles opened before keep their database.
 // An empty name, or one that names something other than a directory, is refused: false, the
 // location stays as it was and `problem` (when given) says why. A directory that does not exist
-// yet is taken; the first write creates it.
+// yet is taken; the first write creates it (where it can: below a file it never can, and the
+// store then reads as missing).
 bool UseStateDirectory(const std::string& directory, std::string* problem = nullptr);
 
 // <state>/machine.db, state = the directory given above, else CTXMGR_STATE_DIR, else

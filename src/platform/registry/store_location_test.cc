@@ -49,7 +49,6 @@ TEST_F(StoreLocationTest, ANameThatIsNoDirectoryIsRefusedAndTheLocationKept) {
   } cases[] = {
       {"", "an empty name is no directory"},
       {directory() + "/plain", "is not a directory"},
-      {directory() + "/plain/below", "a part of the path is not a directory"},
   };
   for (const auto& c : cases) {
     std::string problem;

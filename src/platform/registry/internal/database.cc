@@ -133,10 +133,9 @@ void Database::Connect(bool forWrite) {
   struct stat info {};
   if (::stat(path_.c_str(), &info) == 0) {
     OpenFile(::access(path_.c_str(), W_OK) != 0);
-  } else if (errno == ENOTDIR) {
-    Fail(ERROR_PATH_NOT_FOUND);
-  } else if (errno != ENOENT) {
-    // Not knowing whether the store is there is not the same as its being missing.
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    // Not knowing whether the store is there is not the same as its being missing (a path
+    // through a file, ENOTDIR, is: no store can ever be there).
     Fail(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
   } else if (forWrite && CreateFile(path_, fileMode_, directoryMode_)) {
     OpenFile(false);

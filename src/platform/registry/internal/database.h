@@ -13,8 +13,7 @@
 //                                    abandoned, not closed, as SQLite requires
 //
 // A file that cannot be looked at (a directory on the way that the caller may not search) gives
-// ACCESS_DENIED, one below a path component that is not a directory PATH_NOT_FOUND: neither is
-// taken for a missing store.
+// ACCESS_DENIED: it is not taken for a missing store.
 //
 // All use of the connection happens under the database's mutex, held by the Lock() guard. The
 // mutex is recursive: a read snapshot (read_snapshot.h) keeps it between the calls it spans.
