@@ -10,14 +10,13 @@
 #include "platform/object/com_object.h"
 #include "platform/object/guard_memory.h"
 #include "platform/registry/registry.h"
-#include "strings/bstr_text.h"
 #include "strings/ctx_strings.h"
 
 namespace ctxmgr {
 namespace {
 
-using strings::CopyOut;
-using strings::View;
+using object::BstrView;
+using object::CopyBstrOut;
 
 // The registry value behind DataFileName, by part count.
 const char16_t* DataFileValueName(LONG parts) {
@@ -76,12 +75,12 @@ LRESULT CQXKVOCtxDesc::HandleWindowMessage(HWND, UINT, WPARAM, LPARAM) { return 
 HRESULT CQXKVOCtxDesc::get_ContextID(BSTR* pbstrContextID) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
   if (pbstrContextID == nullptr) return E_POINTER;
-  return CopyOut(context_id_.view(), pbstrContextID);
+  return CopyBstrOut(context_id_.view(), pbstrContextID);
 }
 
 HRESULT CQXKVOCtxDesc::put_ContextID(BSTR bstrContextID) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
-  object::UniqueBstr stored = object::UniqueBstr::From(View(bstrContextID));
+  object::UniqueBstr stored = object::UniqueBstr::From(BstrView(bstrContextID));
   if (stored.is_null()) return E_OUTOFMEMORY;
   const bool same = stored.view() == context_id_.view();
   context_id_ = std::move(stored);
@@ -131,19 +130,19 @@ HRESULT CQXKVOCtxDesc::SetStale(LONG bStale) {
 HRESULT CQXKVOCtxDesc::get_Manufacturer(BSTR* pbstrManufacturer) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
   if (pbstrManufacturer == nullptr) return E_POINTER;
-  return CopyOut(manufacturer_, pbstrManufacturer);
+  return CopyBstrOut(manufacturer_, pbstrManufacturer);
 }
 
 HRESULT CQXKVOCtxDesc::get_ProductClass(BSTR* pbstrProductClass) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
   if (pbstrProductClass == nullptr) return E_POINTER;
-  return CopyOut(product_class_, pbstrProductClass);
+  return CopyBstrOut(product_class_, pbstrProductClass);
 }
 
 HRESULT CQXKVOCtxDesc::get_InstanceID(BSTR* pbstrInstanceID) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
   if (pbstrInstanceID == nullptr) return E_POINTER;
-  return CopyOut(instance_id_, pbstrInstanceID);
+  return CopyBstrOut(instance_id_, pbstrInstanceID);
 }
 
 HRESULT CQXKVOCtxDesc::get_DefaultLocaleID(LONG* plDefaultLocaleID) {

@@ -68,7 +68,7 @@ LSTATUS ClearClassKey(HKEY key) {
   }
 }
 
-LSTATUS RegisterClass(const CoclassInfo& info, std::u16string_view module_path) {
+LSTATUS RegisterClass(const object::CoclassInfo& info, std::u16string_view module_path) {
   const std::u16string clsid = object::GuidToString(info.clsid);
   registry::UniqueKey key;
   LSTATUS status = WriteKey(std::u16string(info.version_progid), info.text, &key);
@@ -110,7 +110,7 @@ bool KeyExists(const std::u16string& path) {
 }  // namespace
 
 HRESULT RegisterServedClasses(std::u16string_view module_path) {
-  for (const CoclassInfo& info : kCoclasses) {
+  for (const object::CoclassInfo& info : kCoclasses) {
     if (!info.served) continue;
     const LSTATUS status = RegisterClass(info, module_path);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
@@ -119,7 +119,7 @@ HRESULT RegisterServedClasses(std::u16string_view module_path) {
 }
 
 bool ServedClassesRegistered() {
-  for (const CoclassInfo& info : kCoclasses) {
+  for (const object::CoclassInfo& info : kCoclasses) {
     if (!info.served) continue;
     if (!KeyExists(u"CLSID\\" + object::GuidToString(info.clsid)) ||
         !KeyExists(std::u16string(info.progid) + u"\\CLSID")) {

@@ -6,7 +6,6 @@
 #include "foundation/call_scope_names.h"
 #include "foundation/decimal_text.h"
 #include "platform/object/guard_memory.h"
-#include "strings/bstr_text.h"
 
 namespace ctxmgr {
 namespace {
@@ -31,15 +30,15 @@ HRESULT CQXKVOCtxMgr::get_ManufacturerName(BSTR* pbstrManufacturerName) {
   CAPITrace scope(scope_names::kCtxMgrGetManufacturerName, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
   InitializeIfNeeded();
   if (pbstrManufacturerName == nullptr) return E_POINTER;
-  return strings::CopyOut(manufacturer_, pbstrManufacturerName);
+  return object::CopyBstrOut(manufacturer_, pbstrManufacturerName);
 }
 
 HRESULT CQXKVOCtxMgr::put_ManufacturerName(BSTR bstrManufacturerName) {
   CAPITrace scope(scope_names::kCtxMgrPutManufacturerName, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
   InitializeIfNeeded();
-  if (strings::View(bstrManufacturerName) == manufacturer_) return scope.result;
+  if (object::BstrView(bstrManufacturerName) == manufacturer_) return scope.result;
   scope.result = object::GuardMemory([&] {
-    manufacturer_ = strings::View(bstrManufacturerName);
+    manufacturer_ = object::BstrView(bstrManufacturerName);
     ComposeOwnContextID();
     return WriteSetting(u"Manufacturer", bstrManufacturerName);
   });
@@ -59,7 +58,7 @@ HRESULT CQXKVOCtxMgr::get_PCFriendlyName(BSTR* pbstrPCFriendlyName) {
   char16_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
   if (GetComputerNameW(computer, &size) != TRUE) size = 0;
-  return strings::CopyOut(std::u16string_view(computer, size), pbstrPCFriendlyName);
+  return object::CopyBstrOut(std::u16string_view(computer, size), pbstrPCFriendlyName);
 }
 
 HRESULT CQXKVOCtxMgr::put_PCFriendlyName(BSTR bstrPCFriendlyName) {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "platform/base/types.h"
 #include "platform/object/hresult.h"
-#include "platform/object/types.h"
 
 namespace ctxmgr {
 

@@ -1,4 +1,4 @@
-#include "platform/messaging/apartment.h"
+#include "platform/messaging/internal/apartment.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

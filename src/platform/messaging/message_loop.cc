@@ -2,8 +2,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/messaging/internal/process_table.h"
 #include "platform/messaging/messaging.h"
-#include "platform/messaging/process_table.h"
 
 namespace ctxmgr {
 namespace messaging {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 struct HWND__;
 

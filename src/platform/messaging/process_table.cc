@@ -1,4 +1,4 @@
-#include "platform/messaging/process_table.h"
+#include "platform/messaging/internal/process_table.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/messaging/apartment.h"
+#include "platform/messaging/internal/apartment.h"
 #include "platform/messaging/messaging.h"
 
 namespace ctxmgr::messaging {
