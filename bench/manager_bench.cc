@@ -7,12 +7,11 @@
 // answers without walking the list.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -22,6 +21,7 @@
 #include "platform/registry/reg_file_model.h"
 #include "platform/registry/reg_file_store.h"
 #include "platform/registry/store_location.h"
+#include "platform/test_support/temporary_directory.h"
 #include "resources/class_registration.h"
 
 namespace {
@@ -95,31 +95,22 @@ void AddContext(registry::RegFile* file, const std::u16string& path,
   AddKey(file, u"HKEY_LOCAL_MACHINE", path + u"\\Strings", std::move(strings));
 }
 
-struct Store {
-  std::string directory;
-};
-
-// One store per size, built on first use and kept for the program's run.
+// One store per size, built on first use and kept, with its directory, for the program's run.
 void UseStoreOf(int instances) {
-  static std::map<int, Store>* stores = new std::map<int, Store>;
-  auto found = stores->find(instances);
-  if (found != stores->end()) {
-    registry::UseStateDirectory(found->second.directory);
-    return;
-  }
-  std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  (*stores)[instances].directory = pattern;
-  static bool cleanup = [] {
-    std::atexit([] {
-      std::error_code ignored;
-      for (const auto& [size, store] : *stores)
-        std::filesystem::remove_all(store.directory, ignored);
-    });
+  static auto* stores = new std::map<int, std::unique_ptr<test_support::TemporaryDirectory>>;
+  static const bool cleanup = [] {
+    std::atexit([] { stores->clear(); });
     return true;
   }();
   static_cast<void>(cleanup);
-  registry::UseStateDirectory(pattern);
+  auto found = stores->find(instances);
+  if (found != stores->end()) {
+    registry::UseStateDirectory(found->second->path());
+    return;
+  }
+  auto& directory = (*stores)[instances];
+  directory = std::make_unique<test_support::TemporaryDirectory>("ctxmgr-bench");
+  registry::UseStateDirectory(directory->path());
   if (FAILED(resources::RegisterServedClasses(u"/usr/lib/ctxmgr/qxctxsvc"))) {
     throw std::runtime_error("class registration");
   }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "context/change_broadcast.h"
-#include "descriptions/descriptions_fixture_for_test.h"
-#include "foundation/error_record_for_test.h"
+#include "descriptions/descriptions_fixture.h"
+#include "foundation/error_record_for_tests.h"
 #include "platform/object/com_object.h"
 
 namespace ctxmgr {
@@ -298,14 +298,14 @@ TEST_F(CtxDescTest, AStaleDescriptionRefusesEverythingButItsManagerAndStatus) {
 
 TEST_F(CtxDescTest, ADescriptionOfItsOwnHasStringsButNoManager) {
   const ComPtr<DIQXKVOCtxDesc> desc = NewDescription(u"#A");
-  testing::PublishPreviousRecord();
+  test_support::PublishPreviousRecord();
   IDispatch* manager = nullptr;
   LONG locale = 0;
   EXPECT_EQ(desc->get_ContextManager(&manager), E_FAIL);
   EXPECT_EQ(desc->get_DefaultLocaleID(&locale), E_FAIL);
   EXPECT_EQ(desc->put_DefaultLocaleID(1033), E_FAIL);
   EXPECT_EQ(desc->get_ContextManager(nullptr), E_POINTER);
-  EXPECT_TRUE(testing::IsPreviousRecord(testing::TakeRecord()));
+  EXPECT_TRUE(test_support::IsPreviousRecord(test_support::TakeRecord()));
   ComPtr<IDispatch> strings;
   EXPECT_EQ(desc->get_ContextStrings(strings.GetAddressOf()), S_OK);
   EXPECT_TRUE(strings);
@@ -347,7 +347,7 @@ TEST_F(CtxDescTest, ConstructionNamesItAndGivesItAWindowAndTheChangeMessage) {
 
 TEST_F(CtxDescTest, NullOutputsGiveEPointerAndNoErrorInformation) {
   const ComPtr<DIQXKVOCtxDesc> desc = NewDescription(u"#A#B#C");
-  testing::PublishPreviousRecord();
+  test_support::PublishPreviousRecord();
   EXPECT_EQ(desc->get_ContextID(nullptr), E_POINTER);
   EXPECT_EQ(desc->get_Manufacturer(nullptr), E_POINTER);
   EXPECT_EQ(desc->get_OSDeviceString(nullptr), E_POINTER);
@@ -355,7 +355,7 @@ TEST_F(CtxDescTest, NullOutputsGiveEPointerAndNoErrorInformation) {
   EXPECT_EQ(desc->get_ContextStrings(nullptr), E_POINTER);
   EXPECT_EQ(desc->GetRegistryPath(QXKVO_RegPathBase, 1, nullptr), E_POINTER);
   EXPECT_EQ(desc->ExpandString(Bstr(u"x").get(), nullptr), E_POINTER);
-  EXPECT_TRUE(testing::IsPreviousRecord(testing::TakeRecord()));
+  EXPECT_TRUE(test_support::IsPreviousRecord(test_support::TakeRecord()));
 }
 
 TEST_F(CtxDescTest, SupportsErrorInfoForItsDispatchInterfaceAndStorageOnly) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "descriptions/descriptions_fixture_for_test.h"
+#include "descriptions/descriptions_fixture.h"
 #include "platform/object/com_object.h"
 #include "platform/text/ascii_case.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "context/manager/manager_fixture_for_test.h"
+#include "context/manager/manager_fixture.h"
 #include "platform/object/guid.h"
 #include "platform/object/prog_id.h"
 #include "platform/object/task_memory.h"

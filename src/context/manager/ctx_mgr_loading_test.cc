@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "context/manager/ctx_mgr.h"
-#include "context/manager/manager_fixture_for_test.h"
+#include "context/manager/manager_fixture.h"
 #include "platform/object/com_object.h"
 #include "platform/registry/reader_process_for_test.h"
 

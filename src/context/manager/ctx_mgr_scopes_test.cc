@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "context/manager/ctx_mgr.h"
-#include "context/manager/manager_fixture_for_test.h"
+#include "context/manager/manager_fixture.h"
 #include "descriptions/ctx_desc.h"
 #include "foundation/call_scope.h"
-#include "foundation/error_record_for_test.h"
+#include "foundation/error_record_for_tests.h"
 #include "platform/object/com_object.h"
 #include "platform/text/utf.h"
 
@@ -111,7 +111,7 @@ TEST_F(ScopesTest, ManagerOperationsOpenTheirScopes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.scope);
     ObservedScopes().clear();
-    testing::PublishPreviousRecord();
+    test_support::PublishPreviousRecord();
     const HRESULT returned = row.call();
     release();
     const auto found = std::find_if(ObservedScopes().begin(), ObservedScopes().end(),
@@ -120,7 +120,7 @@ TEST_F(ScopesTest, ManagerOperationsOpenTheirScopes) {
     EXPECT_EQ(found->clsid, CLSID_QXKVOCtxMgr);
     EXPECT_EQ(found->iid, DIQXKVOCtxMgr::kIid);
     EXPECT_EQ(found->result, row.records ? returned : S_OK);
-    EXPECT_TRUE(testing::IsPreviousRecord(testing::TakeRecord()));
+    EXPECT_TRUE(test_support::IsPreviousRecord(test_support::TakeRecord()));
   }
 }
 

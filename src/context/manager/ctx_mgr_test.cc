@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "context/change_broadcast.h"
-#include "context/manager/manager_fixture_for_test.h"
+#include "context/manager/manager_fixture.h"
 #include "context/manager/served_classes.h"
-#include "foundation/error_record_for_test.h"
+#include "foundation/error_record_for_tests.h"
 #include "platform/object/class_factory.h"
 #include "platform/object/com_object.h"
 #include "platform/object/guid.h"
@@ -30,7 +30,7 @@ TEST_F(CtxMgrTest, WithoutTheClassRegisteredItFallsBackAndReportsOnce) {
   ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT,
                            (u"CLSID\\" + object::GuidToString(CLSID_QXKVOCtxMgr)).c_str()),
             ERROR_SUCCESS);
-  testing::PublishPreviousRecord();
+  test_support::PublishPreviousRecord();
   const std::string before = StoreDump();
   ComPtr<object::ComObject<CQXKVOCtxMgr>> manager;
   ASSERT_EQ(object::CreateObject<CQXKVOCtxMgr>(&manager), S_OK);
@@ -39,7 +39,7 @@ TEST_F(CtxMgrTest, WithoutTheClassRegisteredItFallsBackAndReportsOnce) {
   EXPECT_EQ(LoadedIds(manager.Get()), u"");
   EXPECT_EQ(StoreDump(), before);
   // Initialize's failure, with the platform's text for E_FAIL.
-  const auto record = testing::TakeRecord();
+  const auto record = test_support::TakeRecord();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->iid, DIQXKVOCtxMgr::kIid);
   ASSERT_TRUE(record->description.has_value());

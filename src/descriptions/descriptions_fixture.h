@@ -8,8 +8,8 @@
 #include "platform/object/bstr.h"
 #include "platform/object/com_ptr.h"
 #include "resources/ctxmgr_interfaces.h"
-#include "strings/registry_fixture_for_test.h"
-#include "strings/strings_fixture_for_test.h"
+#include "strings/registry_fixture.h"
+#include "strings/strings_fixture.h"
 
 namespace ctxmgr {
 

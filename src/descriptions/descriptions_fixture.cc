@@ -1,4 +1,4 @@
-#include "descriptions/descriptions_fixture_for_test.h"
+#include "descriptions/descriptions_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "context/manager/manager_fixture_for_test.h"
+#include "context/manager/manager_fixture.h"
 
 #include <gtest/gtest.h>
 
