@@ -10,12 +10,6 @@ namespace {
 
 std::atomic<std::uint64_t> generation{0};
 
-std::u16string Folded(std::u16string_view id) {
-  std::u16string folded(id);
-  for (char16_t& unit : folded) unit = text::AsciiLower(unit);
-  return folded;
-}
-
 }  // namespace
 
 std::uint64_t IndexedDescriptionGeneration() { return generation.load(std::memory_order_relaxed); }
@@ -38,7 +32,7 @@ DescriptionIndex::Answer DescriptionIndex::Lookup(std::span<const object::Unique
                                                   std::u16string_view id) {
   if (!Current(entries_version)) Rebuild(entries, entries_version);
   Answer answer;
-  const auto found = first_position_.find(Folded(id));
+  const auto found = first_position_.find(text::AsciiLowered(id));
   if (found != first_position_.end()) {
     answer.decided = true;
     answer.position = found->second;
@@ -87,7 +81,7 @@ void DescriptionIndex::Index(const object::UniqueVariant& entry, std::size_t pos
     return;
   }
   if (description->IsStaleForIndex()) return;
-  first_position_.try_emplace(Folded(description->ContextIdForIndex()), position);
+  first_position_.try_emplace(text::AsciiLowered(description->ContextIdForIndex()), position);
 }
 
 }  // namespace ctxmgr::descriptions

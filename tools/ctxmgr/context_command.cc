@@ -97,8 +97,7 @@ Outcome List(const Arguments& args) {
 Outcome Show(const Arguments& args) {
   ComPtr<DIQXKVOCtxMgr> manager;
   ComPtr<DIQXKVOCtxDesc> desc;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
-  if (Outcome found = FindContext(manager.Get(), args.positional[0], &desc); FAILED(found.result)) {
+  if (Outcome found = OpenContext(args.positional[0], &manager, &desc); FAILED(found.result)) {
     return found;
   }
   ContextDetails details;
@@ -141,8 +140,7 @@ Outcome Property(const Arguments& args, bool write) {
   }
   ComPtr<DIQXKVOCtxMgr> manager;
   ComPtr<DIQXKVOCtxDesc> desc;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
-  if (Outcome found = FindContext(manager.Get(), args.positional[0], &desc); FAILED(found.result)) {
+  if (Outcome found = OpenContext(args.positional[0], &manager, &desc); FAILED(found.result)) {
     return found;
   }
   const std::string what = std::string(property->name) + " of " + args.positional[0];
@@ -171,8 +169,7 @@ Outcome FunctionData(const Arguments& args, bool write) {
   }
   ComPtr<DIQXKVOCtxMgr> manager;
   ComPtr<DIQXKVOCtxDesc> desc;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
-  if (Outcome found = FindContext(manager.Get(), args.positional[0], &desc); FAILED(found.result)) {
+  if (Outcome found = OpenContext(args.positional[0], &manager, &desc); FAILED(found.result)) {
     return found;
   }
   const object::UniqueBstr function = Bstr(wide[0]);
@@ -200,8 +197,7 @@ Outcome FunctionSet(const Arguments& args) { return FunctionData(args, true); }
 Outcome Strings(const Arguments& args) {
   ComPtr<DIQXKVOCtxMgr> manager;
   ComPtr<DIQXKVOCtxDesc> desc;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
-  if (Outcome found = FindContext(manager.Get(), args.positional[0], &desc); FAILED(found.result)) {
+  if (Outcome found = OpenContext(args.positional[0], &manager, &desc); FAILED(found.result)) {
     return found;
   }
   PrintStrings(StringsOf(desc.Get()), args.Has("json"));

@@ -47,6 +47,13 @@ Outcome FindContext(DIQXKVOCtxMgr* manager, const std::string& id, ComPtr<DIQXKV
   return {};
 }
 
+Outcome OpenContext(const std::string& id, ComPtr<DIQXKVOCtxMgr>* manager,
+                    ComPtr<DIQXKVOCtxDesc>* desc) {
+  Outcome opened = OpenManager(manager);
+  if (FAILED(opened.result)) return opened;
+  return FindContext(manager->Get(), id, desc);
+}
+
 Outcome ParseNumber(const std::string& text, const std::string& what, LONG* number) {
   std::size_t used = 0;
   try {

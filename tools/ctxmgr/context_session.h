@@ -16,6 +16,10 @@ Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager);
 // An empty ID is the manager's manufacturer context.
 Outcome FindContext(DIQXKVOCtxMgr* manager, const std::string& id, ComPtr<DIQXKVOCtxDesc>* desc);
 
+// OpenManager, then FindContext: the manager is kept alive beside the description.
+Outcome OpenContext(const std::string& id, ComPtr<DIQXKVOCtxMgr>* manager,
+                    ComPtr<DIQXKVOCtxDesc>* desc);
+
 // A whole decimal number in the 32-bit range, or E_INVALIDARG naming `what`.
 Outcome ParseNumber(const std::string& text, const std::string& what, LONG* number);
 

@@ -20,12 +20,6 @@ bool UsableName(const char16_t* name, std::u16string_view* view) {
   return !view->empty() && view->size() <= kMaxAtomNameChars;
 }
 
-std::u16string Folded(std::u16string_view name) {
-  std::u16string folded(name);
-  for (char16_t& unit : folded) unit = text::AsciiLower(unit);
-  return folded;
-}
-
 struct MessageNames {
   std::mutex mutex;
   std::map<std::u16string, UINT> numbers;  // by folded name
@@ -67,7 +61,7 @@ UINT RegisterWindowMessageW(const char16_t* name) {
   if (!UsableName(name, &view)) return 0;
   MessageNames& names = TheMessageNames();
   const std::lock_guard lock(names.mutex);
-  std::u16string folded = Folded(view);
+  std::u16string folded = text::AsciiLowered(view);
   const auto found = names.numbers.find(folded);
   if (found != names.numbers.end()) return found->second;
   if (names.numbers.size() == kNumbers) return 0;
@@ -89,7 +83,7 @@ ATOM GlobalAddAtomW(const char16_t* name) {
   if (!UsableName(name, &view)) return 0;
   AtomTable& table = TheAtomTable();
   const std::lock_guard lock(table.mutex);
-  std::u16string folded = Folded(view);
+  std::u16string folded = text::AsciiLowered(view);
   const auto found = table.by_name.find(folded);
   if (found != table.by_name.end()) {
     ++table.entries[found->second].count;
@@ -112,7 +106,7 @@ ATOM GlobalFindAtomW(const char16_t* name) {
   if (!UsableName(name, &view)) return 0;
   AtomTable& table = TheAtomTable();
   const std::lock_guard lock(table.mutex);
-  const auto found = table.by_name.find(Folded(view));
+  const auto found = table.by_name.find(text::AsciiLowered(view));
   if (found == table.by_name.end()) return 0;
   return static_cast<ATOM>(kFirstRegisteredNumber + found->second);
 }
