@@ -10,6 +10,7 @@
 #include "platform/object/com_object.h"
 #include "platform/object/guid.h"
 #include "platform/object/prog_id.h"
+#include "platform/object/variant.h"
 #include "platform/registry/registry.h"
 
 namespace ctxmgr {
@@ -254,6 +255,38 @@ TEST_F(CtxMgrTest, AnswersItsInterfacesAndOffersItsEvents) {
   EXPECT_EQ(storage->IniSave(nullptr, nullptr, -1), E_NOTIMPL);
   ComPtr<IQXKVOObjStatus> status;
   EXPECT_EQ(manager.As(&status), E_NOINTERFACE);
+}
+
+// What a caller through IDispatch (the bus, a script) sees: the members by name from the type
+// library, the description reached through the manager.
+TEST_F(CtxMgrTest, TheManagerAndItsDescriptionsAnswerThroughDispatch) {
+  BuildAcmeTree();
+  const ComPtr<DIQXKVOCtxMgr> manager = NewManager();
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(manager.As(&dispatch), S_OK);
+  LPOLESTR name = const_cast<LPOLESTR>(u"getcontextdescription");
+  DISPID dispid = 0;
+  ASSERT_EQ(dispatch->GetIDsOfNames(GUID_NULL, &name, 1, 0, &dispid), S_OK);
+  EXPECT_EQ(dispid, 8);
+  object::UniqueVariant argument;
+  argument.get()->vt = VT_BSTR;
+  argument.get()->bstrVal = SysAllocString(u"#Acme#Camera#C1");
+  DISPPARAMS params{argument.get(), nullptr, 1, 0};
+  object::UniqueVariant result;
+  ASSERT_EQ(dispatch->Invoke(dispid, GUID_NULL, 0, DISPATCH_METHOD, &params, result.put(), nullptr,
+                             nullptr),
+            S_OK);
+  ASSERT_EQ(result.type(), VT_DISPATCH);
+  ComPtr<IDispatch> desc(result.get()->pdispVal);
+  name = const_cast<LPOLESTR>(u"DataFileName");
+  ASSERT_EQ(desc->GetIDsOfNames(GUID_NULL, &name, 1, 0, &dispid), S_OK);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  object::UniqueVariant data_file;
+  ASSERT_EQ(desc->Invoke(dispid, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, data_file.put(),
+                         nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(data_file.type(), VT_BSTR);
+  EXPECT_EQ(object::BstrView(data_file.get()->bstrVal), u"C1.ini");
 }
 
 TEST_F(CtxMgrTest, ServedClassesAreCreatedByClassIdAndProgId) {
