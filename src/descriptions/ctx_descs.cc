@@ -68,12 +68,15 @@ HRESULT CQXKVOCtxDescs::Add(IDispatch* pdispCtxDesc) {
   return AddItem(*entry.get());
 }
 
-std::optional<std::size_t> CQXKVOCtxDescs::WalkFrom(std::size_t start,
-                                                    std::u16string_view id) const {
+std::optional<std::size_t> CQXKVOCtxDescs::WalkFrom(std::size_t start, std::u16string_view id,
+                                                    Foreign foreign) const {
   const std::span<const object::UniqueVariant> entries = Entries();
   for (std::size_t position = start; position < entries.size(); ++position) {
     ComPtr<DIQXKVOCtxDesc> desc;
-    if (FAILED(DescriptionOfEntry(entries[position], &desc))) return std::nullopt;
+    if (FAILED(DescriptionOfEntry(entries[position], &desc))) {
+      if (foreign == Foreign::kEndsWalk) return std::nullopt;
+      continue;
+    }
     object::UniqueBstr entry_id;
     if (FAILED(desc->get_ContextID(entry_id.put()))) continue;
     if (text::EqualsIgnoringAsciiCase(entry_id.view(), id)) return position;
@@ -81,12 +84,14 @@ std::optional<std::size_t> CQXKVOCtxDescs::WalkFrom(std::size_t start,
   return std::nullopt;
 }
 
-std::optional<std::size_t> CQXKVOCtxDescs::FindPosition(std::u16string_view id) {
+// The index covers the entries before the first one it does not know, so its answer holds for
+// either walk.
+std::optional<std::size_t> CQXKVOCtxDescs::FindPosition(std::u16string_view id, Foreign foreign) {
   const descriptions::DescriptionIndex::Answer answer =
       index_.Lookup(Entries(), EntriesVersion(), id);
   const std::optional<std::size_t> found =
-      answer.decided ? answer.position : WalkFrom(answer.walk_from, id);
-  assert(found == WalkFrom(0, id) && "the index and the walk disagree");
+      answer.decided ? answer.position : WalkFrom(answer.walk_from, id, foreign);
+  assert(found == WalkFrom(0, id, foreign) && "the index and the walk disagree");
   return found;
 }
 
@@ -124,7 +129,7 @@ HRESULT CQXKVOCtxDescs::LoadFromRegistry(BSTR bstrContextID, IDispatch** ppdispC
 HRESULT CQXKVOCtxDescs::Delete(BSTR bstrContextID) {
   std::optional<std::size_t> position;
   const HRESULT looked = object::GuardMemory([&] {
-    position = FindPosition(object::BstrView(bstrContextID));
+    position = FindPosition(object::BstrView(bstrContextID), Foreign::kPassedOver);
     return S_OK;
   });
   if (FAILED(looked)) return looked;

@@ -1,8 +1,9 @@
 // CQXKVOCtxDescs: the ordered list of context descriptions that a context manager loads, and the
 // manager-less lists that CreateFilteredList makes from it. IDs are matched ignoring ASCII case.
 // Find, LoadFromRegistry, Delete and GetNextInstallIndex share one lookup: the first entry whose
-// readable ID matches, passing over stale descriptions and stopping at an entry that is not a
-// description; an index (description_index.h) gives its answers without walking the list.
+// readable ID matches, passing over stale descriptions; an entry that is not a description ends
+// the search, except Delete's, which passes over it. An index (description_index.h) gives the
+// answers without walking the list.
 #pragma once
 
 #include <optional>
@@ -62,9 +63,13 @@ class CQXKVOCtxDescs : public IQXKVOPropStorageImpl<DIQXKVOCtxDescs, CQXKVOCtxDe
   ~CQXKVOCtxDescs() override = default;
 
  private:
-  // The position of the first entry matching `id`, as the walk finds it.
-  std::optional<std::size_t> FindPosition(std::u16string_view id);
-  std::optional<std::size_t> WalkFrom(std::size_t start, std::u16string_view id) const;
+  // The position of the first entry matching `id`, as the walk finds it. The walk of Find ends
+  // at an entry that is not a description; Delete's passes over it.
+  enum class Foreign { kEndsWalk, kPassedOver };
+  std::optional<std::size_t> FindPosition(std::u16string_view id,
+                                          Foreign foreign = Foreign::kEndsWalk);
+  std::optional<std::size_t> WalkFrom(std::size_t start, std::u16string_view id,
+                                      Foreign foreign) const;
 
   SharedManagerLink manager_;
   descriptions::DescriptionIndex index_;

@@ -150,7 +150,7 @@ TEST_F(CtxDescsTest, FilteredListsShareTheDescriptions) {
   EXPECT_EQ(list->Find(Bstr(u"#A#B#C").get(), nullptr), E_FAIL);
 }
 
-TEST_F(CtxDescsTest, AnObjectThatIsNotADescriptionEndsEveryWalk) {
+TEST_F(CtxDescsTest, AnObjectThatIsNotADescriptionEndsTheSearchesButNotDelete) {
   SetText(kHklm, u"Software\\A\\Photoweave\\B", u"InstallIndex", u"4");
   const ComPtr<DIQXKVOCtxDescs> collection = NewDescriptions();
   ASSERT_EQ(collection->Add(NewForeignObject().Get()), S_OK);
@@ -161,8 +161,10 @@ TEST_F(CtxDescsTest, AnObjectThatIsNotADescriptionEndsEveryWalk) {
   EXPECT_EQ(collection->GetNextInstallIndex(Bstr(u"#A#B#C").get(), &next), S_OK);
   EXPECT_EQ(next, 1);
   EXPECT_EQ(Filtered(collection.Get(), nullptr, 3), u"");
-  EXPECT_EQ(collection->Delete(Bstr(u"#A#B").get()), E_FAIL);
-  EXPECT_TRUE(KeyExists(kHklm, u"Software\\A\\Photoweave\\B"));
+  // Delete's walk passes over it: entries without a readable ID never match.
+  EXPECT_EQ(collection->Delete(Bstr(u"#A#B").get()), S_OK);
+  EXPECT_FALSE(KeyExists(kHklm, u"Software\\A\\Photoweave\\B"));
+  EXPECT_EQ(CountOf(collection.Get()), 2);
   // The walk ends at the foreign entry; IDs before it are found, a second load is refused only
   // for those.
   const ComPtr<DIQXKVOCtxDescs> middle = Loaded({u"#A", u"#A#B"});
@@ -175,15 +177,21 @@ TEST_F(CtxDescsTest, AnObjectThatIsNotADescriptionEndsEveryWalk) {
   EXPECT_EQ(middle->Add(nullptr), E_FAIL);
 }
 
-// The walk of the collection as its contract states it, done through the interface only.
-std::optional<LONG> ReferenceFind(DIQXKVOCtxDescs* collection, const std::u16string& id) {
+// The walk of the collection as its contract states it, done through the interface only. Find's
+// walk ends at an entry that is not a description; Delete's passes over it.
+std::optional<LONG> ReferenceFind(DIQXKVOCtxDescs* collection, const std::u16string& id,
+                                  bool foreign_ends_walk = true) {
   for (LONG index = 1; index <= CountOf(collection); ++index) {
     object::UniqueVariant item;
     if (FAILED(collection->get_Item(index, item.put())) || item.type() != VT_DISPATCH) {
-      return std::nullopt;
+      if (foreign_ends_walk) return std::nullopt;
+      continue;
     }
     const ComPtr<DIQXKVOCtxDesc> desc = AsDescription(item.get()->pdispVal);
-    if (!desc) return std::nullopt;
+    if (!desc) {
+      if (foreign_ends_walk) return std::nullopt;
+      continue;
+    }
     object::UniqueBstr entry_id;
     if (FAILED(desc->get_ContextID(entry_id.put()))) continue;
     if (text::EqualsIgnoringAsciiCase(entry_id.view(), id)) return index;
@@ -225,9 +233,18 @@ TEST_F(CtxDescsTest, LookupsAgreeWithThePlainWalkThroughRandomChanges) {
       case 5:
         if (pick(10) == 0) collection->Add(NewForeignObject().Get());
         break;
-      case 6:
-        collection->Delete(Bstr(id).get());
+      case 6: {
+        // No context has a key here, so a found description's Delete fails and leaves it
+        // stale; the one found must be the one the walk names.
+        const std::optional<LONG> expected = ReferenceFind(collection.Get(), id, false);
+        const ComPtr<DIQXKVOCtxDesc> target =
+            expected ? DescriptionAt(collection.Get(), *expected) : nullptr;
+        EXPECT_EQ(collection->Delete(Bstr(id).get()), E_FAIL);
+        if (target) {
+          EXPECT_EQ(IdOf(target.Get()), u"?") << "step " << step;
+        }
         break;
+      }
       default: {
         const LONG count = CountOf(collection.Get());
         if (count > 0) {
