@@ -129,6 +129,8 @@ TEST_F(ContextCommandTest, BadArgumentsAreRefusedNamingThemAndChangeNothing) {
       {{"set", "#Acme#Scanner#S1", "InstallIndex", "99999999999"}, "E_INVALIDARG: VALUE"},
       {{"settings", "set", "Colour", "red"}, "E_INVALIDARG: NAME Colour"},
       {{"settings", "set", "DefaultLocaleID", ""}, "E_INVALIDARG: VALUE"},
+      {{"settings", "set", "DefaultLocaleID", "\v5"}, "E_INVALIDARG: VALUE"},
+      {{"settings", "set", "DefaultLocaleID", "+5"}, "E_INVALIDARG: VALUE"},
       {{"show", "#Acme#Nothing"}, "E_FAIL: no context #Acme#Nothing"},
       {{"set", "#Acme#Scanner", "ConnectionType", "2"}, "E_FAIL: cannot set ConnectionType"},
   };

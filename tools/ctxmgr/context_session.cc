@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <climits>
 #include <string>
 
@@ -54,16 +55,15 @@ Outcome OpenContext(const std::string& id, ComPtr<DIQXKVOCtxMgr>* manager,
   return FindContext(manager->Get(), id, desc);
 }
 
+// Only the digits with an optional minus: no blanks, no plus sign, nothing after the digits.
 Outcome ParseNumber(const std::string& text, const std::string& what, LONG* number) {
-  std::size_t used = 0;
-  try {
-    const long long value = std::stoll(text, &used, 10);
-    if (used == text.size() && value >= INT32_MIN && value <= INT32_MAX &&
-        text.find_first_of(" \t\n") == std::string::npos) {
-      *number = static_cast<LONG>(value);
-      return {};
-    }
-  } catch (const std::exception&) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
+  if (!text.empty() && error == std::errc() && stop == end && value >= INT32_MIN &&
+      value <= INT32_MAX) {
+    *number = static_cast<LONG>(value);
+    return {};
   }
   return InvalidArgument(what + " " + text + " is not a whole number in the 32-bit range");
 }
