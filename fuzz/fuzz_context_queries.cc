@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "../tools/ctxmgr/context_properties.h"
+#include "../tools/ctxmgr/context_session.h"
 #include "context/manager/ctx_mgr.h"
-#include "context_properties.h"
-#include "context_session.h"
 #include "fuzz_expect.h"
 #include "fuzz_temporary_home.h"
 #include "platform/object/com_object.h"
