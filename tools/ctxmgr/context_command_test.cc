@@ -122,6 +122,7 @@ TEST_F(ContextCommandTest, BadArgumentsAreRefusedNamingThemAndChangeNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string error;
+    int exit_code = 2;  // a wrong command line; 1: the operation failed
   };
   const std::vector<Case> cases = {
       {{"get", "#Acme#Scanner#S1", "Colour"}, "E_INVALIDARG: PROPERTY Colour"},
@@ -131,12 +132,14 @@ TEST_F(ContextCommandTest, BadArgumentsAreRefusedNamingThemAndChangeNothing) {
       {{"settings", "set", "DefaultLocaleID", ""}, "E_INVALIDARG: VALUE"},
       {{"settings", "set", "DefaultLocaleID", "\v5"}, "E_INVALIDARG: VALUE"},
       {{"settings", "set", "DefaultLocaleID", "+5"}, "E_INVALIDARG: VALUE"},
-      {{"show", "#Acme#Nothing"}, "E_FAIL: no context #Acme#Nothing"},
-      {{"set", "#Acme#Scanner", "ConnectionType", "2"}, "E_FAIL: cannot set ConnectionType"},
+      {{"get", "#Acme#Scanner#S1"}, "E_INVALIDARG"},
+      {{"list", "extra"}, "E_INVALIDARG"},
+      {{"show", "#Acme#Nothing"}, "E_FAIL: no context #Acme#Nothing", 1},
+      {{"set", "#Acme#Scanner", "ConnectionType", "2"}, "E_FAIL: cannot set ConnectionType", 1},
   };
   for (const Case& c : cases) {
     const ProgramRun run = Ctxmgr(c.args);
-    EXPECT_EQ(run.exit_code, 1) << c.args[0];
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.args[0];
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
   Ctxmgr({"reg", "export", "HKEY_LOCAL_MACHINE\\Software\\Acme", folder_ + "/after.reg"});

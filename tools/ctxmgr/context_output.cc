@@ -1,20 +1,17 @@
 #include "context_output.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
+
+#include "json_output.h"
 
 namespace ctxmgr::cli {
 namespace {
 
-void PrintJson(const nlohmann::json& document) {
-  // Texts from the store may hold anything; what is not UTF-8 is shown replaced, never refused.
-  const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::printf("%s\n", text.c_str());
-}
+using Json = nlohmann::ordered_json;
 
-nlohmann::json ValueOf(const PropertyRow& row) {
-  if (row.is_number) return row.number ? nlohmann::json(*row.number) : nlohmann::json(nullptr);
-  return row.text ? nlohmann::json(*row.text) : nlohmann::json(nullptr);
+Json ValueOf(const PropertyRow& row) {
+  if (row.is_number) return row.number ? Json(*row.number) : Json(nullptr);
+  return row.text ? Json(*row.text) : Json(nullptr);
 }
 
 std::string TextOf(const PropertyRow& row) {
@@ -22,8 +19,8 @@ std::string TextOf(const PropertyRow& row) {
   return row.text.value_or("");
 }
 
-nlohmann::json StringsJson(const std::vector<StringRow>& rows) {
-  nlohmann::json array = nlohmann::json::array();
+Json StringsJson(const std::vector<StringRow>& rows) {
+  Json array = Json::array();
   for (const StringRow& row : rows) {
     array.push_back({{"name", row.name}, {"id", row.id}, {"value", row.value}});
   }
@@ -34,7 +31,7 @@ nlohmann::json StringsJson(const std::vector<StringRow>& rows) {
 
 void PrintContexts(const std::vector<ContextRow>& rows, bool json) {
   if (json) {
-    nlohmann::json array = nlohmann::json::array();
+    Json array = Json::array();
     for (const ContextRow& row : rows) array.push_back({{"id", row.id}, {"level", row.level}});
     PrintJson(array);
     return;
@@ -52,7 +49,7 @@ void PrintStrings(const std::vector<StringRow>& rows, bool json) {
 
 void PrintDetails(const ContextDetails& details, bool json) {
   if (json) {
-    nlohmann::json properties = nlohmann::json::object();
+    Json properties = Json::object();
     for (const PropertyRow& row : details.properties) properties[row.name] = ValueOf(row);
     PrintJson({{"id", details.id},
                {"level", details.level},

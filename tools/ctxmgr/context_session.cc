@@ -7,9 +7,12 @@
 #include <climits>
 #include <string>
 
+#include "command_line.h"
+#include "context/context_id.h"
 #include "context/manager/ctx_mgr.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"
+#include "platform/object/variant.h"
 #include "platform/text/utf.h"
 #include "resources/class_registration.h"
 
@@ -37,13 +40,14 @@ Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager) {
 }
 
 Outcome FindContext(DIQXKVOCtxMgr* manager, const std::string& id, ComPtr<DIQXKVOCtxDesc>* desc) {
-  const auto wide = WideArgument(id);
-  if (!wide) return InvalidArgument("ID is not valid UTF-8 text");
-  const object::UniqueBstr bstr = object::UniqueBstr::From(*wide);
+  std::u16string wide;
+  if (Outcome converted = WideText(id, "ID", &wide); FAILED(converted.result)) return converted;
+  const object::UniqueBstr bstr = object::UniqueBstr::From(wide);
   ComPtr<IDispatch> found;
   const HRESULT hr = manager->GetContextDescription(bstr.get(), found.GetAddressOf());
   if (FAILED(hr) || FAILED(found.As(desc))) {
-    return {FAILED(hr) ? hr : E_FAIL, "no context " + (id.empty() ? "of the manufacturer" : id)};
+    return {FAILED(hr) ? hr : E_FAIL, id.empty() ? std::string("no context of the manufacturer")
+                                                 : Concatenate({"no context ", id})};
   }
   return {};
 }
@@ -55,7 +59,6 @@ Outcome OpenContext(const std::string& id, ComPtr<DIQXKVOCtxMgr>* manager,
   return FindContext(manager->Get(), id, desc);
 }
 
-// Only the digits with an optional minus: no blanks, no plus sign, nothing after the digits.
 Outcome ParseNumber(const std::string& text, const std::string& what, LONG* number) {
   long long value = 0;
   const char* end = text.data() + text.size();
@@ -65,7 +68,72 @@ Outcome ParseNumber(const std::string& text, const std::string& what, LONG* numb
     *number = static_cast<LONG>(value);
     return {};
   }
-  return InvalidArgument(what + " " + text + " is not a whole number in the 32-bit range");
+  return UsageError(Concatenate({what, " ", text, " is not a whole number in the 32-bit range"}));
+}
+
+Outcome WideText(const std::string& text, const std::string& what, std::u16string* wide) {
+  const auto converted = WideArgument(text);
+  if (!converted) return UsageError(Concatenate({what, " is not valid UTF-8 text"}));
+  *wide = *converted;
+  return {};
+}
+
+std::string IdOf(DIQXKVOCtxDesc* desc) {
+  object::UniqueBstr id;
+  if (FAILED(desc->get_ContextID(id.put()))) return "?";
+  return text::Utf16ToUtf8(id.view());
+}
+
+long LevelOf(const std::string& id) {
+  LONG parts = 0;
+  const object::UniqueBstr bstr = object::UniqueBstr::From(text::Utf8ToUtf16(id));
+  ParseContextID(bstr.get(), nullptr, nullptr, nullptr, &parts);
+  return parts;
+}
+
+std::vector<ComPtr<DIQXKVOCtxDesc>> DescriptionsOf(IDispatch* collection) {
+  std::vector<ComPtr<DIQXKVOCtxDesc>> descs;
+  ComPtr<DIQXKVOCtxDescs> list;
+  LONG count = 0;
+  if (collection == nullptr || FAILED(ComPtr<IDispatch>(collection).As(&list)) ||
+      FAILED(list->get_Count(&count))) {
+    return descs;
+  }
+  for (LONG index = 1; index <= count; ++index) {
+    object::UniqueVariant item;
+    ComPtr<DIQXKVOCtxDesc> desc;
+    if (SUCCEEDED(list->get_Item(index, item.put())) && item.type() == VT_DISPATCH &&
+        SUCCEEDED(ComPtr<IDispatch>(item.get()->pdispVal).As(&desc))) {
+      descs.push_back(std::move(desc));
+    }
+  }
+  return descs;
+}
+
+std::vector<StringRow> StringsOf(DIQXKVOCtxDesc* desc) {
+  std::vector<StringRow> rows;
+  ComPtr<IDispatch> dispatch;
+  ComPtr<DIQXKVOCtxStrings> strings;
+  LONG count = 0;
+  if (FAILED(desc->get_ContextStrings(dispatch.GetAddressOf())) || FAILED(dispatch.As(&strings)) ||
+      FAILED(strings->get_Count(&count))) {
+    return rows;
+  }
+  for (LONG index = 1; index <= count; ++index) {
+    object::UniqueVariant item;
+    ComPtr<DIQXKVOCtxString> string;
+    if (FAILED(strings->get_Item(index, item.put())) || item.type() != VT_DISPATCH ||
+        FAILED(ComPtr<IDispatch>(item.get()->pdispVal).As(&string))) {
+      continue;
+    }
+    object::UniqueBstr name, value;
+    LONG id = 0;
+    string->get_Name(name.put());
+    string->get_ID(&id);
+    string->get_Value(value.put());
+    rows.push_back({text::Utf16ToUtf8(name.view()), id, text::Utf16ToUtf8(value.view())});
+  }
+  return rows;
 }
 
 }  // namespace ctxmgr::cli
