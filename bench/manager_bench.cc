@@ -89,8 +89,13 @@ void AddContext(registry::RegFile* file, const std::u16string& path,
          {Text(u"InstallIndex", u"1"), Text(data_file_name, tag + u".ini")});
   std::vector<registry::RegFileValue> strings;
   for (int s = 0; s < kStrings; ++s) {
-    strings.push_back(
-        Text(Widen("String" + std::to_string(s)), tag + Widen("-" + std::to_string(s))));
+    // Built by appending: gcc 12 misreports `text + temporary` under -Wrestrict at -O3.
+    std::u16string name = u"String";
+    name += Widen(std::to_string(s));
+    std::u16string value = tag;
+    value += u'-';
+    value += Widen(std::to_string(s));
+    strings.push_back(Text(name, value));
   }
   AddKey(file, u"HKEY_LOCAL_MACHINE", path + u"\\Strings", std::move(strings));
 }
