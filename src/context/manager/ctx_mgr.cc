@@ -6,6 +6,7 @@
 #include "context/context_id.h"
 #include "foundation/call_scope.h"
 #include "foundation/call_scope_names.h"
+#include "persistence/ini_thread_context.h"
 #include "platform/object/guard_memory.h"
 
 namespace ctxmgr {
@@ -35,6 +36,7 @@ HRESULT CQXKVOCtxMgr::FinalConstruct() {
   CAPITrace scope(scope_names::kCtxMgrFinalConstruct, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
   object::GuardMemory([&] {
     LoadNameFromResource();
+    persistence::SetIniThreadContext(persistence::ThisModule(), nullptr);
     window_.reset(CreateMessageWindow(this));
     m_uCtxChangedMsg = RegisterWindowMessageW(kCtxChangedMessageName);
     link_ = std::make_shared<ManagerLink>(static_cast<DIQXKVOCtxMgr*>(this));
@@ -62,6 +64,7 @@ void CQXKVOCtxMgr::FinalRelease() {
   // Descriptions and collections that callers still hold now see no manager.
   if (link_) link_->Clear();
   descriptions_ = nullptr;
+  persistence::SetIniThreadContext(nullptr, nullptr);
   window_.reset();
   if (notification_atom_ != 0) {
     GlobalDeleteAtom(notification_atom_);

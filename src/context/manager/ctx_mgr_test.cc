@@ -6,6 +6,7 @@
 #include "context/manager/manager_fixture.h"
 #include "context/manager/served_classes.h"
 #include "foundation/error_record_for_tests.h"
+#include "persistence/ini_thread_context.h"
 #include "platform/object/class_factory.h"
 #include "platform/object/com_object.h"
 #include "platform/object/guid.h"
@@ -220,6 +221,14 @@ TEST_F(CtxMgrTest, DescriptionsOutliveTheirManagerAsDescriptionsWithoutOne) {
   ASSERT_EQ(loaded.As(&fresh), S_OK);
   EXPECT_EQ(fresh->get_ContextManager(&gone), E_FAIL);
   EXPECT_EQ(collection->Find(Bstr(u"#acme#scanner#i2").get(), nullptr), S_OK);
+}
+
+TEST_F(CtxMgrTest, AManagerNamesItsThreadsStringTableWhileItLives) {
+  persistence::SetIniThreadContext(nullptr, nullptr);
+  ComPtr<DIQXKVOCtxMgr> manager = NewManager();
+  EXPECT_EQ(persistence::IniThreadModule(), persistence::ThisModule());
+  manager.Reset();
+  EXPECT_EQ(persistence::IniThreadModule(), nullptr);
 }
 
 TEST_F(CtxMgrTest, ReleaseTakesDownTheWindowAndConstructionRegistersTheMessage) {
