@@ -6,6 +6,13 @@
 #include "platform/text/utf.h"
 
 namespace ctxmgr {
+namespace {
+
+thread_local ScopeObserver scope_observer = nullptr;
+
+}  // namespace
+
+void SetScopeObserver(ScopeObserver observer) { scope_observer = observer; }
 
 CAPITrace::CAPITrace(const char* scope_name, REFCLSID clsid, REFIID iid)
     : clsid_(clsid), iid_(iid) {
@@ -17,6 +24,7 @@ CAPITrace::CAPITrace(const char* scope_name, REFCLSID clsid, REFIID iid)
 }
 
 CAPITrace::~CAPITrace() {
+  if (scope_observer != nullptr) scope_observer(*this);
   if (!FAILED(result) || HRESULT_FACILITY(result) != FACILITY_ITF || !HasIdentity()) return;
   PublishErrorInfo(iid_, scope_name_.c_str(), nullptr, nullptr, 0);
 }

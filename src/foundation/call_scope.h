@@ -35,6 +35,8 @@ class CAPITrace {
   void Trace(const char*) const {}
 
   const std::u16string& scope_name() const { return scope_name_; }
+  REFCLSID clsid() const { return clsid_; }
+  REFIID iid() const { return iid_; }
 
   // The operation's outcome, read and written by the operation directly.
   HRESULT result = S_OK;
@@ -46,5 +48,11 @@ class CAPITrace {
   CLSID clsid_;
   IID iid_;
 };
+
+// For tests: called on the scope's thread as each scope of that thread ends, before it publishes
+// anything, so a test can see which scopes an operation opened and what they recorded. Null
+// (the default) observes nothing.
+using ScopeObserver = void (*)(const CAPITrace& scope);
+void SetScopeObserver(ScopeObserver observer);
 
 }  // namespace ctxmgr

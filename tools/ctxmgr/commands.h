@@ -7,12 +7,22 @@
 
 namespace ctxmgr::cli {
 
+extern const CommandSpec kExpandCommand;
+extern const CommandSpec kFuncGetCommand;
+extern const CommandSpec kFuncSetCommand;
+extern const CommandSpec kGetCommand;
 extern const CommandSpec kHelpCommand;
+extern const CommandSpec kListCommand;
 extern const CommandSpec kPathCommand;
 extern const CommandSpec kRegAddCommand;
 extern const CommandSpec kRegDeleteCommand;
 extern const CommandSpec kRegExportCommand;
 extern const CommandSpec kRegImportCommand;
 extern const CommandSpec kRegQueryCommand;
+extern const CommandSpec kSetCommand;
+extern const CommandSpec kSettingsGetCommand;
+extern const CommandSpec kSettingsSetCommand;
+extern const CommandSpec kShowCommand;
+extern const CommandSpec kStringsCommand;
 
 }  // namespace ctxmgr::cli

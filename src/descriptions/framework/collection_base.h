@@ -10,6 +10,8 @@
 // list by position, checking the bounds at every step, so it never reads released storage.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "descriptions/framework/base_object.h"
@@ -93,6 +95,7 @@ class IQXKVOPropStorageBaseImpl
     if (FAILED(hr)) return hr;
     return object::GuardMemory([&] {
       entries_.push_back(std::move(copy));
+      ++entries_version_;
       return S_OK;
     });
   }
@@ -102,16 +105,30 @@ class IQXKVOPropStorageBaseImpl
   ~IQXKVOPropStorageBaseImpl() override = default;
 
   // Releases every entry; the collection's FinalRelease and a reload call it.
-  void ClearEntries() { object::VariantList().swap(entries_); }
+  void ClearEntries() {
+    object::VariantList().swap(entries_);
+    ++entries_version_;
+  }
   // Takes back the entry just appended, when the item it holds could not be completed.
   void RemoveLastEntry() noexcept {
     if (!entries_.empty()) entries_.pop_back();
+    ++entries_version_;
   }
+  // Removes entry number `index` (from 0), releasing what it holds; the later entries move up.
+  void RemoveEntryAt(std::size_t index) noexcept {
+    if (index >= entries_.size()) return;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    ++entries_version_;
+  }
+  // Changes whenever an entry is added or removed, so that what a collection derives from its
+  // entries (an index) can tell that it is out of date.
+  std::uint64_t EntriesVersion() const { return entries_version_; }
 
   std::span<const object::UniqueVariant> Entries() const { return entries_; }
 
  private:
   object::VariantList entries_;
+  std::uint64_t entries_version_ = 0;
 };
 
 template <class Collection, class Item>

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/base/types.h"
+#include "platform/object/hresult.h"
 
 namespace ctxmgr {
 
@@ -34,6 +35,15 @@ namespace ctxmgr::object {
 // The text of `bstr`; a null BSTR reads as empty.
 inline std::u16string_view BstrView(BSTR bstr) {
   return {bstr == nullptr ? u"" : bstr, SysStringLen(bstr)};
+}
+
+// A new BSTR copy of `text` into *out, for an operation's output; E_OUTOFMEMORY, and *out
+// untouched, when the copy cannot be had.
+inline HRESULT CopyBstrOut(std::u16string_view text, BSTR* out) {
+  BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (copy == nullptr) return E_OUTOFMEMORY;
+  *out = copy;
+  return S_OK;
 }
 
 class UniqueBstr {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ctxmgr::text {
@@ -31,6 +32,13 @@ constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
+}
+
+// `text` with A-Z lowered: the key of a table whose names compare without regard to ASCII case.
+inline std::u16string AsciiLowered(std::u16string_view text) {
+  std::u16string lowered(text);
+  for (char16_t& unit : lowered) unit = AsciiLower(unit);
+  return lowered;
 }
 
 }  // namespace ctxmgr::text

@@ -1,0 +1,28 @@
+// The class objects of the served classes, registered for creation by class ID for as long as a
+// ServedClassObjects lives: CoCreateInstance (and, once the class entries are in HKCR, creation
+// by ProgID) then makes managers, descriptions, collections and strings in this process.
+#pragma once
+
+#include <vector>
+
+#include "platform/base/types.h"
+#include "platform/object/hresult.h"
+
+namespace ctxmgr {
+
+class ServedClassObjects {
+ public:
+  ServedClassObjects();
+  ~ServedClassObjects();
+  ServedClassObjects(const ServedClassObjects&) = delete;
+  ServedClassObjects& operator=(const ServedClassObjects&) = delete;
+
+  // S_OK when every class object was registered; else the first failure.
+  HRESULT result() const { return result_; }
+
+ private:
+  HRESULT result_ = S_OK;
+  std::vector<DWORD> cookies_;
+};
+
+}  // namespace ctxmgr

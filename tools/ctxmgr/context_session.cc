@@ -1,0 +1,139 @@
+#include "context_session.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <climits>
+#include <string>
+
+#include "command_line.h"
+#include "context/context_id.h"
+#include "context/manager/ctx_mgr.h"
+#include "platform/object/bstr.h"
+#include "platform/object/com_object.h"
+#include "platform/object/variant.h"
+#include "platform/text/utf.h"
+#include "resources/class_registration.h"
+
+namespace ctxmgr::cli {
+namespace {
+
+// The classes are served from this program's own file.
+std::u16string ModulePath() {
+  std::array<char, 4096> path{};
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  return length > 0 ? text::Utf8ToUtf16(std::string_view(path.data(), length)) : u"ctxmgr";
+}
+
+}  // namespace
+
+Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager) {
+  if (!resources::ServedClassesRegistered()) {
+    const HRESULT registered = resources::RegisterServedClasses(ModulePath());
+    if (FAILED(registered)) return {registered, "cannot register the served classes in the store"};
+  }
+  const HRESULT created = object::CreateInstance<CQXKVOCtxMgr>(
+      nullptr, DIQXKVOCtxMgr::kIid, reinterpret_cast<void**>(manager->GetAddressOf()));
+  if (FAILED(created)) return {created, "cannot create the context manager"};
+  return {};
+}
+
+Outcome FindContext(DIQXKVOCtxMgr* manager, const std::string& id, ComPtr<DIQXKVOCtxDesc>* desc) {
+  std::u16string wide;
+  if (Outcome converted = WideText(id, "ID", &wide); FAILED(converted.result)) return converted;
+  const object::UniqueBstr bstr = object::UniqueBstr::From(wide);
+  ComPtr<IDispatch> found;
+  const HRESULT hr = manager->GetContextDescription(bstr.get(), found.GetAddressOf());
+  if (FAILED(hr) || FAILED(found.As(desc))) {
+    return {FAILED(hr) ? hr : E_FAIL, id.empty() ? std::string("no context of the manufacturer")
+                                                 : Concatenate({"no context ", id})};
+  }
+  return {};
+}
+
+Outcome OpenContext(const std::string& id, ComPtr<DIQXKVOCtxMgr>* manager,
+                    ComPtr<DIQXKVOCtxDesc>* desc) {
+  Outcome opened = OpenManager(manager);
+  if (FAILED(opened.result)) return opened;
+  return FindContext(manager->Get(), id, desc);
+}
+
+Outcome ParseNumber(const std::string& text, const std::string& what, LONG* number) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
+  if (!text.empty() && error == std::errc() && stop == end && value >= INT32_MIN &&
+      value <= INT32_MAX) {
+    *number = static_cast<LONG>(value);
+    return {};
+  }
+  return UsageError(Concatenate({what, " ", text, " is not a whole number in the 32-bit range"}));
+}
+
+Outcome WideText(const std::string& text, const std::string& what, std::u16string* wide) {
+  const auto converted = WideArgument(text);
+  if (!converted) return UsageError(Concatenate({what, " is not valid UTF-8 text"}));
+  *wide = *converted;
+  return {};
+}
+
+std::string IdOf(DIQXKVOCtxDesc* desc) {
+  object::UniqueBstr id;
+  if (FAILED(desc->get_ContextID(id.put()))) return "?";
+  return text::Utf16ToUtf8(id.view());
+}
+
+long LevelOf(const std::string& id) {
+  LONG parts = 0;
+  const object::UniqueBstr bstr = object::UniqueBstr::From(text::Utf8ToUtf16(id));
+  ParseContextID(bstr.get(), nullptr, nullptr, nullptr, &parts);
+  return parts;
+}
+
+std::vector<ComPtr<DIQXKVOCtxDesc>> DescriptionsOf(IDispatch* collection) {
+  std::vector<ComPtr<DIQXKVOCtxDesc>> descs;
+  ComPtr<DIQXKVOCtxDescs> list;
+  LONG count = 0;
+  if (collection == nullptr || FAILED(ComPtr<IDispatch>(collection).As(&list)) ||
+      FAILED(list->get_Count(&count))) {
+    return descs;
+  }
+  for (LONG index = 1; index <= count; ++index) {
+    object::UniqueVariant item;
+    ComPtr<DIQXKVOCtxDesc> desc;
+    if (SUCCEEDED(list->get_Item(index, item.put())) && item.type() == VT_DISPATCH &&
+        SUCCEEDED(ComPtr<IDispatch>(item.get()->pdispVal).As(&desc))) {
+      descs.push_back(std::move(desc));
+    }
+  }
+  return descs;
+}
+
+std::vector<StringRow> StringsOf(DIQXKVOCtxDesc* desc) {
+  std::vector<StringRow> rows;
+  ComPtr<IDispatch> dispatch;
+  ComPtr<DIQXKVOCtxStrings> strings;
+  LONG count = 0;
+  if (FAILED(desc->get_ContextStrings(dispatch.GetAddressOf())) || FAILED(dispatch.As(&strings)) ||
+      FAILED(strings->get_Count(&count))) {
+    return rows;
+  }
+  for (LONG index = 1; index <= count; ++index) {
+    object::UniqueVariant item;
+    ComPtr<DIQXKVOCtxString> string;
+    if (FAILED(strings->get_Item(index, item.put())) || item.type() != VT_DISPATCH ||
+        FAILED(ComPtr<IDispatch>(item.get()->pdispVal).As(&string))) {
+      continue;
+    }
+    object::UniqueBstr name, value;
+    LONG id = 0;
+    string->get_Name(name.put());
+    string->get_ID(&id);
+    string->get_Value(value.put());
+    rows.push_back({text::Utf16ToUtf8(name.view()), id, text::Utf16ToUtf8(value.view())});
+  }
+  return rows;
+}
+
+}  // namespace ctxmgr::cli

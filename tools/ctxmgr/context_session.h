@@ -1,0 +1,39 @@
+// What the context commands share: the context manager of the store the tool runs on (embedded:
+// the objects live in this process), made after the served classes are registered in a store
+// that lacks them, so that a fresh store works at first use; the lookup of one context by ID;
+// and the reads that several commands print.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "context_output.h"
+#include "outcome.h"
+#include "platform/object/com_ptr.h"
+#include "resources/ctxmgr_interfaces.h"
+
+namespace ctxmgr::cli {
+
+Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager);
+
+// An empty ID is the manager's manufacturer context.
+Outcome FindContext(DIQXKVOCtxMgr* manager, const std::string& id, ComPtr<DIQXKVOCtxDesc>* desc);
+
+// OpenManager, then FindContext: the manager is kept alive beside the description.
+Outcome OpenContext(const std::string& id, ComPtr<DIQXKVOCtxMgr>* manager,
+                    ComPtr<DIQXKVOCtxDesc>* desc);
+
+// Only the digits with an optional minus, in the 32-bit range; else a usage error naming `what`.
+Outcome ParseNumber(const std::string& text, const std::string& what, LONG* number);
+// The argument as UTF-16; a usage error naming `what` when it is not UTF-8.
+Outcome WideText(const std::string& text, const std::string& what, std::u16string* wide);
+
+// The ID of a description ("?" when it cannot be read) and the level of an ID (its part count).
+std::string IdOf(DIQXKVOCtxDesc* desc);
+long LevelOf(const std::string& id);
+// The descriptions of a collection, in list order.
+std::vector<ComPtr<DIQXKVOCtxDesc>> DescriptionsOf(IDispatch* collection);
+// The context's own strings, in their order.
+std::vector<StringRow> StringsOf(DIQXKVOCtxDesc* desc);
+
+}  // namespace ctxmgr::cli

@@ -1,0 +1,38 @@
+// ctxmgr list: every context the manager loaded, in load order, with its level.
+#include "commands.h"
+#include "context_output.h"
+#include "context_session.h"
+
+namespace ctxmgr::cli {
+namespace {
+
+Outcome List(const Invocation& invocation) {
+  ComPtr<DIQXKVOCtxMgr> manager;
+  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
+  ComPtr<IDispatch> all;
+  if (const HRESULT hr = manager->get_ContextDescriptions(all.GetAddressOf()); FAILED(hr)) {
+    return {hr, "the manager has no contexts to list"};
+  }
+  std::vector<ContextRow> rows;
+  for (const ComPtr<DIQXKVOCtxDesc>& desc : DescriptionsOf(all.Get())) {
+    const std::string id = IdOf(desc.Get());
+    rows.push_back({id, LevelOf(id)});
+  }
+  PrintContexts(rows, invocation.Json());
+  return {};
+}
+
+}  // namespace
+
+const CommandSpec kListCommand = {
+    .name = "list",
+    .summary =
+        "List every context the store holds for the manufacturer, in load order, with its "
+        "level (1 manufacturer, 2 product class, 3 device instance).",
+    .arguments = {},
+    .options = {},
+    .json = R"(  [{"id": "#Mfg#Class", "level": 2}, ...])",
+    .run = &List,
+};
+
+}  // namespace ctxmgr::cli
