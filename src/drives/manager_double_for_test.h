@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/object/types.h"
+#include "platform/base/types.h"
 
 namespace ctxmgr::drives::testing {
 
