@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "drives/drive_discovery.h"
-#include "drives/fixture_trees_for_test.h"
+#include "drives/fixture_trees_for_tests.h"
 #include "platform/devices/fixture_device_source.h"
 #include "platform/devices/system_device_source.h"
 #include "platform/object/bstr.h"

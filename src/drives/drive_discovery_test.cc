@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "drives/fixture_trees_for_test.h"
+#include "drives/fixture_trees_for_tests.h"
 #include "platform/devices/fixture_device_source.h"
 #include "platform/text/utf.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "drives/fixture_trees_for_test.h"
-#include "drives/manager_double_for_test.h"
+#include "drives/fixture_trees_for_tests.h"
+#include "drives/manager_double_for_tests.h"
 #include "platform/devices/fixture_device_source.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"

@@ -5,10 +5,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +14,8 @@
 #include "drives/drive_discovery.h"
 #include "platform/devices/system_device_source.h"
 #include "platform/object/bstr.h"
+#include "platform/test_support/child_process.h"
+#include "platform/test_support/temporary_directory.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr::drives {
@@ -40,21 +40,14 @@ std::string InstanceIdOfBlockDevice(dev_t number) {
   return path.rfind("/sys/", 0) == 0 ? path.substr(4) : "";
 }
 
-// Runs a program quietly; true when it exits with 0.
-bool RunQuietly(std::vector<std::string> arguments) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
+// Runs a system program found in the usual folders; true when it exits with 0.
+bool RunQuietly(const std::string& name, const std::vector<std::string>& arguments) {
+  for (const char* folder : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
+    const std::string program = folder + name;
+    if (::access(program.c_str(), X_OK) == 0)
+      return test_support::RunProgram(program, arguments).exit_code == 0;
   }
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  return false;
 }
 
 TEST(SystemDiscovery, FindsTheDriveOfTheRootFilesystemsDevice) {
@@ -74,26 +67,22 @@ class LoopDeviceDiscovery : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a loop device needs root";
-    char pattern[] = "/tmp/ctxmgr-loop-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    image_ = directory_ + "/card.img";
-    mount_point_ = directory_ + "/My Card";
+    image_ = directory_.Path("card.img");
+    mount_point_ = directory_.Path("My Card");
     std::filesystem::create_directory(mount_point_);
-    if (!RunQuietly({"truncate", "-s", "8M", image_}) ||
-        !RunQuietly({"mke2fs", "-q", "-F", image_}))
+    if (!RunQuietly("truncate", {"-s", "8M", image_}) ||
+        !RunQuietly("mke2fs", {"-q", "-F", image_}))
       GTEST_SKIP() << "no filesystem could be made on an image (truncate, mke2fs)";
-    if (!RunQuietly({"mount", "-o", "loop", image_, mount_point_}))
+    if (!RunQuietly("mount", {"-o", "loop", image_, mount_point_}))
       GTEST_SKIP() << "mount -o loop does not work here";
     mounted_ = true;
   }
+  // Unmounted before the directory goes; umount frees the loop device it set up.
   void TearDown() override {
-    // umount frees the loop device it set up.
-    if (mounted_) RunQuietly({"umount", mount_point_});
-    if (!directory_.empty()) std::filesystem::remove_all(directory_);
+    if (mounted_) RunQuietly("umount", {mount_point_});
   }
 
-  std::string directory_;
+  test_support::TemporaryDirectory directory_{"ctxmgr-loop"};
   std::string image_;
   std::string mount_point_;
   bool mounted_ = false;
@@ -106,7 +95,7 @@ TEST_F(LoopDeviceDiscovery, FindsTheMountPointOfALoopDeviceByItsSysfsPath) {
   ASSERT_EQ(id.rfind("/devices/virtual/block/loop", 0), 0u) << id;
   // The mount point has a blank, which the mount table writes as \040.
   EXPECT_EQ(FindDrive(id), mount_point_);
-  RunQuietly({"umount", mount_point_});
+  RunQuietly("umount", {mount_point_});
   mounted_ = false;
   EXPECT_EQ(FindDrive(id), "") << "unmounted, the device has no drive";
 }

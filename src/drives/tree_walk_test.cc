@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drives/drive_discovery.h"
-#include "drives/fixture_trees_for_test.h"
+#include "drives/fixture_trees_for_tests.h"
 
 namespace ctxmgr::drives {
 namespace {

@@ -1,4 +1,4 @@
-#include "drives/fixture_trees_for_test.h"
+#include "drives/fixture_trees_for_tests.h"
 
 namespace ctxmgr::drives::testing {
 namespace {

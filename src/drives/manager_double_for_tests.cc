@@ -1,4 +1,4 @@
-#include "drives/manager_double_for_test.h"
+#include "drives/manager_double_for_tests.h"
 
 #include <cassert>
 #include <cstdio>
