@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -61,6 +62,30 @@ TEST(SystemDiscovery, FindsTheDriveOfTheRootFilesystemsDevice) {
   struct stat mounted {};
   ASSERT_EQ(::stat(drive.c_str(), &mounted), 0) << drive;
   EXPECT_EQ(mounted.st_dev, root.st_dev) << drive;
+}
+
+TEST(SystemDiscovery, AnUnprivilegedCallerFindsTheSameDrive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  struct stat root {};
+  ASSERT_EQ(::stat("/", &root), 0);
+  const std::string id = InstanceIdOfBlockDevice(root.st_dev);
+  if (id.empty()) GTEST_SKIP() << "the root filesystem is on no block device here";
+  const std::string expected = FindDrive(id);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child becomes nobody and answers through its exit code only.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    BSTR output = nullptr;
+    const HRESULT hr =
+        FindStorageDrive(devices::SystemDevices(), text::Utf8ToUtf16(id), u"", &output);
+    const object::UniqueBstr owned(output);
+    ::_exit(hr == S_OK && text::Utf16ToUtf8(owned.view()) == expected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "100: could not become nobody; 1: another answer";
 }
 
 class LoopDeviceDiscovery : public ::testing::Test {
