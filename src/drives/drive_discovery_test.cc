@@ -80,6 +80,21 @@ TEST(FindStorageDrive, FindsADisksVolumeThatIsNotItsChildByItsInstanceId) {
   EXPECT_EQ(Find(table, volume_elsewhere::kOtherDisk).drive, volume_elsewhere::kMountPoint);
 }
 
+TEST(FindStorageDrive, TheInstanceIdRuleTakesOnlyAWholeDiskId) {
+  // An unformatted loop1 must not take the volume of loop10, whose ID begins with loop1's.
+  DeviceTable table;
+  table.devices = {
+      Node("/devices/virtual", ""),
+      BlockNode("/devices/virtual/block/loop1", "/devices/virtual", false, "/dev/loop1", 7, 1),
+      BlockNode("/devices/virtual/block/loop10", "/devices/virtual", true, "/dev/loop10", 7, 10)};
+  table.mountinfo = "40 2 7:10 / /mnt/ten rw - ext4 /dev/loop10 rw\n";
+  EXPECT_EQ(Find(table, "/devices/virtual/block/loop1").drive, "");
+  EXPECT_EQ(Find(table, "/devices/virtual/block/loop10").drive, "/mnt/ten");
+  // A volume below the disk's folder, or named after it with a "#" tail, is the disk's.
+  table.devices[2].instance_id = "/devices/virtual/block/loop1/loop1p1";
+  EXPECT_EQ(Find(table, "/devices/virtual/block/loop1").drive, "/mnt/ten");
+}
+
 TEST(FindStorageDrive, OnTheOlderFamilyTakesTheDiskLettersAndAddsOneColon) {
   const DeviceTable table = OlderFamily();
   EXPECT_EQ(Find(table, older_family::kDiskWithLetter).drive, "E:");

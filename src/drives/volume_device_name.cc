@@ -4,7 +4,8 @@
 // children are searched in order. A disk drive whose children hold no volume may still have
 // one elsewhere in the tree (on the platform volumes hang off a volume manager, not their disk):
 // then the first volume whose instance ID contains the disk's instance ID, with every backslash
-// turned into "#", is the disk's volume (the instance-ID rule).
+// turned into "#", is the disk's volume (the instance-ID rule); the disk's ID must end there or
+// be followed by a separator.
 //
 // A node without a readable class (sysfs has many: SCSI hosts and targets, bus roots) is
 // neither a volume nor a disk, and the search goes on into its children: stopping there would
@@ -34,13 +35,26 @@ std::optional<std::string> DeviceNameOf(const DeviceTree& tree, DeviceNode node)
   return name;
 }
 
+// The disk's ID must stand whole in the volume's: followed by its end or a separator. Without
+// that the disk /devices/virtual/block/loop1 would take the volume of loop10.
+bool ContainsWhole(std::string_view text, std::string_view part) {
+  if (part.empty()) return false;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    const std::size_t end = at + part.size();
+    if (end == text.size() || text[end] == '#' || text[end] == '/' || text[end] == '\\')
+      return true;
+  }
+  return false;
+}
+
 std::optional<std::string> VolumeByInstanceId(const DeviceTree& tree, DeviceNode disk) {
   std::string pattern = devices::FoldAsciiCase(tree.InstanceId(disk));
   for (char& c : pattern) {
     if (c == '\\') c = '#';
   }
   for (const DeviceNode volume : tree.NodesOfClass(devices::kVolumeClassGuid)) {
-    if (devices::FoldAsciiCase(tree.InstanceId(volume)).find(pattern) != std::string::npos)
+    if (ContainsWhole(devices::FoldAsciiCase(tree.InstanceId(volume)), pattern))
       return DeviceNameOf(tree, volume);
   }
   return std::nullopt;
