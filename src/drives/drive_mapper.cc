@@ -97,6 +97,8 @@ HRESULT CQXKVODriveMapper::InterfaceSupportsErrorInfo(REFIID iid) {
 // A fresh manager per request, so the answer reflects the registry and the devices as they are
 // now; it is released as soon as it has handed out the description.
 HRESULT CQXKVODriveMapper::FindDrivePrefix(BSTR* output) const {
+  // A failure hands out no string.
+  *output = nullptr;
   return object::GuardMemory([&]() -> HRESULT {
     ComPtr<DIQXKVOCtxMgr> manager;
     HRESULT hr = CoCreateInstance(CLSID_QXKVOCtxMgr, nullptr, CLSCTX_ALL, IID_DIQXKVOCtxMgr,

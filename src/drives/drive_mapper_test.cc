@@ -120,9 +120,11 @@ TEST(DriveMapper, WithoutAManagerClassTheCreationFailureIsTheAnswer) {
   ASSERT_EQ(object::CreateObject<CQXKVODriveMapper>(&mapper), S_OK);
   UniqueBstr id = UniqueBstr::From(kCardContext);
   ASSERT_EQ(mapper->put_ContextID(id.get()), S_OK);
-  UniqueBstr prefix;
-  EXPECT_EQ(mapper->get_DrivePrefix(prefix.put()), REGDB_E_CLASSNOTREG);
-  EXPECT_TRUE(prefix.is_null());
+  BSTR prefix = SysAllocString(u"left over");
+  BSTR slot = prefix;
+  EXPECT_EQ(mapper->get_DrivePrefix(&slot), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(slot, nullptr) << "a failure hands out no string";
+  SysFreeString(prefix);
 }
 
 TEST_F(DriveMapperTest, RefusesNullOutputsAndAPutOfThePrefix) {
