@@ -7,7 +7,7 @@ namespace {
 
 constexpr const CommandSpec* kCommands[] = {
     &kRegQueryCommand,  &kRegAddCommand, &kRegDeleteCommand, &kRegExportCommand,
-    &kRegImportCommand, &kPathCommand,   &kHelpCommand,
+    &kRegImportCommand, &kPathCommand,   &kDevicesCommand,   &kHelpCommand,
 };
 
 constexpr OptionSpec kGlobalOptions[] = {

@@ -7,6 +7,7 @@
 
 namespace ctxmgr::cli {
 
+extern const CommandSpec kDevicesCommand;
 extern const CommandSpec kHelpCommand;
 extern const CommandSpec kPathCommand;
 extern const CommandSpec kRegAddCommand;
