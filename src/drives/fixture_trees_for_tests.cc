@@ -8,6 +8,8 @@ using devices::DeviceTable;
 
 constexpr char kPci[] = "/devices/pci0000:00";
 constexpr char kController[] = "/devices/pci0000:00/0000:00:14.0";
+constexpr std::string_view kLetter = "E";
+constexpr std::string_view kLetterAndColon = "F:";
 constexpr char kSystemDisk[] = "/devices/pci0000:00/0000:00:02.0/virtio1/block/vda";
 
 DeviceRecord Usb(std::string id, std::string parent, std::string hardware_id,
@@ -100,9 +102,9 @@ DeviceTable OlderFamily() {
   table.version = {devices::kPlatformWindows, 4, 10};
   table.devices.push_back(Usb(kDevice, "", "USB\\VID_0BDA&PID_0151&REV_5195", ""));
   DeviceRecord letter = BlockNode(kDiskWithLetter, kDevice, false, "", 0, 0);
-  letter.drive_letter_assignment = "E";
+  letter.drive_letter_assignment = std::string(kLetter);
   DeviceRecord colon = BlockNode(kDiskWithColon, kDevice, false, "", 0, 0);
-  colon.drive_letter_assignment = "F:";
+  colon.drive_letter_assignment = std::string(kLetterAndColon);
   table.devices.push_back(BlockNode(kDiskWithoutLetters, kDevice, false, "", 0, 0));
   table.devices.push_back(letter);
   table.devices.push_back(colon);

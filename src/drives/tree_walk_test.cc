@@ -79,7 +79,8 @@ DeviceTable Chain(int depth) {
   DeviceTable table;
   std::string parent;
   for (int i = 0; i < depth; ++i) {
-    std::string id = "/" + std::to_string(i);
+    std::string id(1, '/');
+    id += std::to_string(i);
     table.devices.push_back(Node(id, parent, "scsi"));
     parent = std::move(id);
   }
