@@ -2,6 +2,7 @@
 // own environment, stdout and stderr apart.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -433,6 +434,42 @@ TEST_F(CliTest, ABranchAHundredThousandLevelsDeep) {
   EXPECT_EQ(Ctxmgr({"reg", "query", "HKLM\\Software\\Deep"}).exit_code, 0);  // one key at a time
   EXPECT_EQ(Ctxmgr({"reg", "delete", "HKLM\\Software\\Deep"}).exit_code, 0);
   EXPECT_EQ(ctxmgr::registry::CountKeys(database), before - 1);
+}
+
+TEST_F(CliTest, DevicesListsThisMachinesDevicesAndWhereTheRootIsMounted) {
+  const ProgramRun json = Ctxmgr({"devices", "--json"}, false);
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const nlohmann::json document = nlohmann::json::parse(json.out);
+  ASSERT_TRUE(document["devices"].is_array());
+  ASSERT_FALSE(document["devices"].empty());
+  ASSERT_TRUE(document["network_drives"].is_array());
+  const ProgramRun text = Ctxmgr({"devices"}, false);
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  std::string root_device;
+  for (const auto& device : document["devices"]) {
+    for (const char* key :
+         {"id", "parent", "class", "class_guid", "hardware_id", "compatible_id", "device"})
+      ASSERT_TRUE(device[key].is_string()) << key;
+    // Every device of the JSON document is a line of the text listing.
+    EXPECT_NE(text.out.find(device["id"].get<std::string>() + "\n"), std::string::npos)
+        << device["id"];
+    for (const auto& mount_point : device["mount_points"]) {
+      if (mount_point == "/") root_device = device["device"];
+    }
+  }
+  struct stat root {};
+  ASSERT_EQ(::stat("/", &root), 0);
+  struct stat node {};
+  if (root_device.empty()) GTEST_SKIP() << "the root filesystem is on no block device here";
+  ASSERT_EQ(::stat(root_device.c_str(), &node), 0) << root_device;
+  EXPECT_EQ(node.st_rdev, root.st_dev) << root_device << " is the device of /";
+}
+
+TEST_F(CliTest, DevicesTakesNoArguments) {
+  const ProgramRun run = Ctxmgr({"devices", "sda"}, false);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(FirstLine(run.err), "error: 0x80070057 E_INVALIDARG: unexpected argument sda");
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace

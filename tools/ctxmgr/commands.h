@@ -11,6 +11,7 @@ extern const CommandSpec kExpandCommand;
 extern const CommandSpec kFuncGetCommand;
 extern const CommandSpec kFuncSetCommand;
 extern const CommandSpec kGetCommand;
+extern const CommandSpec kDevicesCommand;
 extern const CommandSpec kHelpCommand;
 extern const CommandSpec kListCommand;
 extern const CommandSpec kPathCommand;

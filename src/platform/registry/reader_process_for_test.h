@@ -17,14 +17,15 @@ inline int ExitCodeOf(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs `check` in a child that may not write the machine database: as root the child becomes
+// Runs `check` in a child that may read the machine database but not write it: as root the
+// owner lets others read its files (they are its own alone otherwise) and the child becomes
 // nobody (65534); otherwise the database files are made read-only first, which also stops their
 // owner. The child reports the number of the first failed step through its exit code (100: it
 // could not become nobody).
 inline int RunAsReader(const std::string& database, int (*check)()) {
   const bool root = ::geteuid() == 0;
-  if (!root) {
-    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((database + suffix).c_str(), 0444);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    ::chmod((database + suffix).c_str(), root ? 0644 : 0444);
   }
   const pid_t child = ::fork();
   if (child < 0) return -1;
