@@ -22,8 +22,8 @@ TEST(ProfileBatch, WritesTheFileOnceWhenTheOutermostScopeEnds) {
       ProfileBatch inner;
       ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "new", file.c_str()));
       for (int i = 0; i < 100; ++i) {
-        const std::string section = "T" + std::to_string(i % 3);
-        const std::string key = "k" + std::to_string(i);
+        const std::string section = std::string("T").append(std::to_string(i % 3));
+        const std::string key = std::string("k").append(std::to_string(i));
         ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), key.c_str(), "v", file.c_str()));
       }
       EXPECT_EQ(inner.Flush(), 0u);

@@ -68,9 +68,11 @@ TEST(ProfileProcess, WritersInSeveralProcessesLoseNoUpdate) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int i = 0; i < kKeys; ++i) {
-        const std::string key = "p" + std::to_string(p) + "k" + std::to_string(i);
+        const std::string key =
+            std::string("p").append(std::to_string(p)) + std::string("k").append(std::to_string(i));
         // Half of the keys go to a section of their own, half to one all processes share.
-        const std::string section = i % 2 == 0 ? "Shared" : "P" + std::to_string(p);
+        const std::string section =
+            i % 2 == 0 ? "Shared" : std::string("P").append(std::to_string(p));
         if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), key.c_str(), file.c_str())) {
           ::_exit(1);
         }
@@ -82,8 +84,10 @@ TEST(ProfileProcess, WritersInSeveralProcessesLoseNoUpdate) {
   for (const pid_t child : children) EXPECT_EQ(WaitFor(child), 0);
   for (int p = 0; p < kProcesses; ++p) {
     for (int i = 0; i < kKeys; ++i) {
-      const std::string key = "p" + std::to_string(p) + "k" + std::to_string(i);
-      const std::string section = i % 2 == 0 ? "Shared" : "P" + std::to_string(p);
+      const std::string key =
+          std::string("p").append(std::to_string(p)) + std::string("k").append(std::to_string(i));
+      const std::string section =
+          i % 2 == 0 ? "Shared" : std::string("P").append(std::to_string(p));
       EXPECT_EQ(ReadProfileString(section, key, file), key) << section << "/" << key;
     }
   }

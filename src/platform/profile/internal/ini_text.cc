@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "platform/text/ascii_case.h"
 
@@ -177,8 +178,10 @@ bool IniText::Set(std::string_view section, std::string_view key, std::string_vi
     if (lines_.back().end == LineEnd::kNone) lines_.back().end = new_end;
     if (!TrimBlanks(lines_.back().text).empty()) lines_.push_back(Line{std::string(), new_end});
   }
-  const LineIterator header = lines_.insert(
-      lines_.end(), Line{"[" + std::string(section) + "]", new_end, LineKind::kHeader});
+  std::string header_text = "[";  // appended, not "[" + text: gcc 12 misreads that at -O3
+  header_text.append(section).append("]");
+  const LineIterator header =
+      lines_.insert(lines_.end(), Line{std::move(header_text), new_end, LineKind::kHeader});
   Section& added = OpenSection(std::string(section), true, header);
   const LineIterator line = lines_.insert(
       lines_.end(), Line{std::string(key) + "=" + std::string(value), new_end, LineKind::kKey});

@@ -99,8 +99,8 @@ TEST(IniTextSet, TheSameValueChangesNothing) {
 TEST(IniTextSet, KeysAddedLaterAreFoundAndReplaced) {
   IniText ini;
   for (int i = 0; i < 3; ++i) {
-    ini.Set("A", "k" + std::to_string(i), "1");
-    ini.Set("B", "k" + std::to_string(i), "2");
+    ini.Set("A", std::string("k").append(std::to_string(i)), "1");
+    ini.Set("B", std::string("k").append(std::to_string(i)), "2");
   }
   ini.Set("A", "K1", "x");
   EXPECT_EQ(ini.Render(), "[A]\nk0=1\nk1=x\nk2=1\n\n[B]\nk0=2\nk1=2\nk2=2\n");
