@@ -6,11 +6,11 @@ namespace ctxmgr::cli {
 namespace {
 
 constexpr const CommandSpec* kCommands[] = {
-    &kRegQueryCommand,    &kRegAddCommand,  &kRegDeleteCommand, &kRegExportCommand,
-    &kRegImportCommand,   &kPathCommand,    &kDevicesCommand,   &kListCommand,
-    &kShowCommand,        &kGetCommand,     &kSetCommand,       &kFuncGetCommand,
-    &kFuncSetCommand,     &kStringsCommand, &kExpandCommand,    &kSettingsGetCommand,
-    &kSettingsSetCommand, &kHelpCommand,
+    &kRegQueryCommand,  &kRegAddCommand,      &kRegDeleteCommand,   &kRegExportCommand,
+    &kRegImportCommand, &kStoreBackupCommand, &kStoreCheckCommand,  &kPathCommand,
+    &kDevicesCommand,   &kListCommand,        &kShowCommand,        &kGetCommand,
+    &kSetCommand,       &kFuncGetCommand,     &kFuncSetCommand,     &kStringsCommand,
+    &kExpandCommand,    &kSettingsGetCommand, &kSettingsSetCommand, &kHelpCommand,
 };
 
 constexpr OptionSpec kGlobalOptions[] = {

@@ -25,5 +25,7 @@ extern const CommandSpec kSettingsGetCommand;
 extern const CommandSpec kSettingsSetCommand;
 extern const CommandSpec kShowCommand;
 extern const CommandSpec kStringsCommand;
+extern const CommandSpec kStoreBackupCommand;
+extern const CommandSpec kStoreCheckCommand;
 
 }  // namespace ctxmgr::cli

@@ -27,9 +27,17 @@ std::string StoreAdvice(const registry::StoreProblem& problem) {
              std::to_string(problem.supported_version) +
              " that this ctxmgr reads (use a newer ctxmgr; the file is left as it is)";
     case Kind::kDamaged:
-      return "the store file " + problem.file +
-             " is damaged or is not a registry store (restore it from a backup or an export, or "
-             "move it away to start afresh)";
+      return "the store file " + problem.file + " is damaged or is not a registry store" +
+             (problem.detail.empty() ? std::string() : " (" + problem.detail + ")") +
+             "; it is left as it is (restore it from a backup or an export, or move it and its "
+             "-wal and -shm files away to start afresh)";
+    case Kind::kNotOwner:
+      return "the store " + problem.file + " belongs to user " + std::to_string(problem.owner) +
+             " and only its owner opens it; reach it through the ctxmgr service (--bus, once the "
+             "service is installed) or use a store of your own (--store DIR or "
+             "CTXMGR_STATE_DIR)";
+    case Kind::kUntrusted:
+      return "the store " + problem.file + " is not used: " + problem.detail;
   }
   return {};
 }

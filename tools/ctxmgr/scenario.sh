@@ -44,3 +44,6 @@ step reg import "$folder/corvanteq.reg"
 step reg query "HKLM\\$key" --value OSDeviceString
 printf 'REGEDIT4\n[HKLM\\Software\\Corvanteq]\n"Broken"=dword:nothex\n' >"$folder/broken.reg"
 step reg import "$folder/broken.reg" || echo "(refused with status $?, as it should be: nothing of it was applied)"
+# A copy of the store made while it is in use is a store of its own, whole in one file.
+step store backup "$folder/backup.db"
+step store check

@@ -19,6 +19,20 @@ void ConnectionMutex::lock() {
   ++depth_;
 }
 
+bool ConnectionMutex::try_lock() {
+  const pid_t process = CurrentProcess();
+  const std::thread::id thread = std::this_thread::get_id();
+  std::lock_guard guard(mutex_);
+  if (depth_ != 0 && process_ == process && thread_ != thread) return false;
+  if (depth_ == 0 || process_ != process) {
+    depth_ = 0;
+    process_ = process;
+    thread_ = thread;
+  }
+  ++depth_;
+  return true;
+}
+
 void ConnectionMutex::unlock() {
   {
     std::lock_guard guard(mutex_);

@@ -21,6 +21,8 @@ class ConnectionMutex {
   // BasicLockable, for std::unique_lock.
   void lock();
   void unlock();
+  // Takes the lock when it is free or already this thread's; false otherwise.
+  bool try_lock();
 
  private:
   std::mutex mutex_;  // guards the fields below, held only for their update

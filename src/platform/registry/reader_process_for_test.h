@@ -1,5 +1,5 @@
-// Test helpers for checks that run in a child process: its exit code, and a child that may read
-// the machine database but not write it, as a user without write access would.
+// Test helpers for checks that run in a child process: its exit code, and a child that owns the
+// machine database but may not write it.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,23 +17,31 @@ inline int ExitCodeOf(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs `check` in a child that may read the machine database but not write it: as root the
-// owner lets others read its files (they are its own alone otherwise) and the child becomes
-// nobody (65534); otherwise the database files are made read-only first, which also stops their
-// owner. The child reports the number of the first failed step through its exit code (100: it
-// could not become nobody).
+// Runs `check` in a child that owns the machine store but may not write its database files:
+// the files are made read-only, and as root (who writes whatever the mode) the store is handed
+// to nobody (65534) for the child's run, which the child becomes. The child reports the number
+// of the first failed step through its exit code (100: it could not become nobody). The store
+// is given back as it was afterwards.
 inline int RunAsReader(const std::string& database, int (*check)()) {
   const bool root = ::geteuid() == 0;
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    ::chmod((database + suffix).c_str(), root ? 0644 : 0444);
-  }
+  const std::string directory = database.substr(0, database.find_last_of('/'));
+  const auto handOver = [&](uid_t owner, mode_t mode) {
+    if (root) ::chown(directory.c_str(), owner, owner);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      if (root) ::chown((database + suffix).c_str(), owner, owner);
+      ::chmod((database + suffix).c_str(), mode);
+    }
+  };
+  handOver(65534, 0444);
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
     ::_exit(check());
   }
-  return ExitCodeOf(child);
+  const int code = ExitCodeOf(child);
+  handOver(0, 0600);
+  return code;
 }
 
 }  // namespace ctxmgr::registry

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "platform/registry/registry.h"
 
 namespace ctxmgr::registry {
 
@@ -17,6 +18,10 @@ namespace ctxmgr::registry {
 // more, and export refuses a branch whose file would be larger, so that whatever is exported can
 // be imported back.
 inline constexpr std::size_t kMaxRegFileBytes = std::size_t{64} << 20;
+// So that every value the store holds can be exported and imported back: one value of the
+// largest size written as hex in UTF-16 (some 6.3 bytes a byte, its longest form), with the
+// longest key path and value name, fits in such a file.
+static_assert(std::size_t{kMaxValueBytes} * 7 + (std::size_t{1} << 20) <= kMaxRegFileBytes);
 
 struct RegFileValue {
   std::u16string name;  // empty: the key's default value, written @

@@ -186,3 +186,32 @@ TEST_F(RegValueTest, DeleteValueNeedsSetAccessAndAnExistingValue) {
 
 }  // namespace
 }  // namespace ctxmgr::registry
+
+namespace ctxmgr::registry {
+namespace {
+
+using ValueSizeTest = TemporaryStore;
+
+TEST_F(ValueSizeTest, DataUpToTheLimitIsStoredAndOneByteMoreIsRefusedInBothForms) {
+  UniqueKey key = Create(u"Software\\Sizes");
+  std::string data(kMaxValueBytes + 1, '\x5a');
+  const auto* bytes = reinterpret_cast<const BYTE*>(data.data());
+  EXPECT_EQ(RegSetValueExW(key.get(), u"big", 0, REG_BINARY, bytes, kMaxValueBytes + 1),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueExW(key.get(), u"big", 0, REG_BINARY, bytes, kMaxValueBytes), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(key.get(), u"big", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, kMaxValueBytes);
+  // The limit counts the stored bytes: 8-bit text is stored as UTF-16, twice its ASCII length
+  // (the counts take in the terminating NUL).
+  data[kMaxValueBytes / 2] = '\0';
+  EXPECT_EQ(RegSetValueExA(key.get(), "text", 0, REG_SZ, bytes, kMaxValueBytes / 2 + 1),
+            ERROR_INVALID_PARAMETER);
+  data[kMaxValueBytes / 2 - 1] = '\0';
+  EXPECT_EQ(RegSetValueExA(key.get(), "text", 0, REG_SZ, bytes, kMaxValueBytes / 2), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key.get(), u"text", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, kMaxValueBytes);
+}
+
+}  // namespace
+}  // namespace ctxmgr::registry

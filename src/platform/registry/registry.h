@@ -82,6 +82,11 @@ inline constexpr std::uint32_t kMaxValueNameChars = 16383;
 // tree (export, recursive query, import) refuses a branch that does, so that every key path the
 // walks write has a bounded length.
 inline constexpr std::uint32_t kMaxKeyDepth = 512;
+// Largest value data, in bytes as stored (string data as UTF-16, whichever form set it): a set or
+// an import of more gives ERROR_INVALID_PARAMETER and stores nothing. A .reg file holding one
+// value of this size in its longest form (hex, UTF-16) stays within what reg import reads, so
+// every value the store holds can be exported and imported back.
+inline constexpr std::uint32_t kMaxValueBytes = 8u << 20;
 
 LSTATUS RegOpenKeyExW(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, HKEY* result);
 LSTATUS RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD reserved, char16_t* keyClass,

@@ -26,7 +26,9 @@ LSTATUS OpenMachineKey(const char16_t* path) {
 TEST_F(StoreProblemTest, ANewerSchemaNamesTheFileAndBothVersions) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(MachineDatabase().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7; PRAGMA application_id = 1129601106", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
   ClearStoreProblem();
   EXPECT_EQ(OpenMachineKey(u"Software"), ERROR_ACCESS_DENIED);
@@ -37,7 +39,8 @@ TEST_F(StoreProblemTest, AFileThatIsNoDatabaseIsNamedAsDamaged) {
   std::ofstream(MachineDatabase()) << std::string(4096, 'x');
   ClearStoreProblem();
   EXPECT_EQ(OpenMachineKey(u"Software"), ERROR_BADDB);
-  EXPECT_EQ(LastStoreProblem(), (StoreProblem{Kind::kDamaged, MachineDatabase()}));
+  EXPECT_EQ(LastStoreProblem().kind, Kind::kDamaged);
+  EXPECT_EQ(LastStoreProblem().file, MachineDatabase());
 }
 
 TEST_F(StoreProblemTest, AStoreThatCannotBeCreatedIsNamedAsMissing) {

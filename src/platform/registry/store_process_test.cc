@@ -197,17 +197,12 @@ int ReadButNeverWrite() {
   return 0;
 }
 
-// A store is its owner's alone (0600), but an owner may let others read it, or may make its
-// files read-only to itself: such a reader reads and every change is refused.
-TEST_F(StoreProcessTest, AUserWhoMayReadButNotWriteTheMachineStoreReadsItAndGetsAccessDenied) {
+TEST_F(StoreProcessTest, AnOwnerWhoseStoreFilesAreReadOnlyReadsThemAndGetsAccessDenied) {
   UniqueKey key = Create(u"Software\\Shared");
   const DWORD data = 42;
   ASSERT_EQ(RegSetValueExW(key.get(), u"before", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
                            sizeof data),
             ERROR_SUCCESS);
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    ASSERT_EQ(::chmod((MachineDatabase() + suffix).c_str(), 0644), 0) << suffix;
-  }
   EXPECT_EQ(RunAsReader(MachineDatabase(), ReadButNeverWrite), 0);
 }
 
@@ -235,10 +230,49 @@ int FindNothingAndRefuseWrites() {
 }
 
 TEST_F(StoreProcessTest, AMissingStoreThatCannotBeCreatedReadsAsEmptyAndRefusesWrites) {
-  if (::geteuid() != 0) ::chmod(directory().c_str(), 0555);
-  EXPECT_EQ(RunAsReader(MachineDatabase(), FindNothingAndRefuseWrites), 0);
+  // The store would be made in a directory the child may not write: as root the child becomes
+  // nobody, otherwise the directory is made read-only.
+  const bool root = ::geteuid() == 0;
+  const std::string absent = directory() + "/absent";
+  UseStateDirectory(absent);
+  if (!root) ::chmod(directory().c_str(), 0555);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    ::_exit(FindNothingAndRefuseWrites());
+  }
+  EXPECT_EQ(ExitCodeOf(child), 0);
   ::chmod(directory().c_str(), 0755);
-  EXPECT_NE(::access(MachineDatabase().c_str(), F_OK), 0) << "nothing was created";
+  UseStateDirectory(directory());
+  EXPECT_NE(::access(absent.c_str(), F_OK), 0) << "nothing was created";
+}
+
+}  // namespace
+}  // namespace ctxmgr::registry
+
+namespace ctxmgr::registry {
+namespace {
+
+TEST_F(StoreProcessTest, AChildThatExitsNormallyLeavesItsParentsConnectionAlone) {
+  UniqueKey key = Create(u"Software\\Forked");
+  const DWORD before = 1;
+  ASSERT_EQ(RegSetValueExW(key.get(), u"n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&before),
+                           sizeof before),
+            ERROR_SUCCESS);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Its own connection is closed at exit; the one inherited from the parent is not touched.
+    const bool read = HasValue(key.get(), u"n", 1);
+    std::exit(read ? 0 : 1);
+  }
+  EXPECT_EQ(ExitCodeOf(child), 0);
+  const DWORD after = 2;
+  EXPECT_EQ(RegSetValueExW(key.get(), u"n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&after),
+                           sizeof after),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(HasValue(key.get(), u"n", 2));
 }
 
 }  // namespace

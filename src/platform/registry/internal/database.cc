@@ -9,13 +9,17 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "platform/registry/internal/current_process.h"
 #include "platform/registry/internal/name_fold.h"
 #include "platform/registry/internal/schema.h"
+#include "platform/registry/internal/store_creation.h"
+#include "platform/registry/internal/store_damage.h"
 #include "platform/registry/internal/store_error.h"
+#include "platform/registry/internal/store_trust.h"
 #include "platform/registry/store_problem.h"
 #include "platform/registry/store_wait.h"
 
@@ -23,6 +27,11 @@ namespace ctxmgr::registry {
 namespace {
 
 constexpr const char* kReadTuning = "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -32768";
+// The log is checkpointed (without waiting for anyone) by the commit that takes it past 1,000
+// pages, and a log that grew past 4 MiB while a reader held it is cut back to that when it
+// starts over; the last connection to close checkpoints it whole and removes it.
+constexpr const char* kLogLimits =
+    "PRAGMA wal_autocheckpoint = 1000; PRAGMA journal_size_limit = 4194304";
 
 std::atomic<StoreWaitNotice>& WaitNotice() {
   static std::atomic<StoreWaitNotice> notice{nullptr};
@@ -34,33 +43,6 @@ std::atomic<StoreWaitNotice>& WaitNotice() {
 std::vector<sqlite3*>& AbandonedConnections() {
   static auto* connections = new std::vector<sqlite3*>();
   return *connections;
-}
-
-// Makes the missing directories above `path`, each with exactly `mode`: the umask could
-// otherwise leave a store directory writable by the group, or a private one readable by all.
-bool MakeDirectories(const std::string& path, unsigned mode) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    const std::string directory = path.substr(0, slash);
-    if (::mkdir(directory.c_str(), static_cast<mode_t>(mode)) == 0) {
-      if (::chmod(directory.c_str(), static_cast<mode_t>(mode)) != 0) return false;
-    } else if (errno != EEXIST) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Creates an empty database file with exactly `mode` (not narrowed or widened by the umask).
-// False when this process may not create it.
-bool CreateFile(const std::string& path, unsigned fileMode, unsigned directoryMode) {
-  if (path.empty() || !MakeDirectories(path, directoryMode)) return false;
-  const int fd =
-      ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(fileMode));
-  if (fd < 0) return errno == EEXIST;
-  const bool ok = ::fchmod(fd, static_cast<mode_t>(fileMode)) == 0;
-  ::close(fd);
-  return ok;
 }
 
 // SQLite's busy handler: pauses within the call's limit, then lets SQLITE_BUSY through.
@@ -76,12 +58,26 @@ DatabaseMap& Databases() {
   return *databases;
 }
 
+// At exit every connection of this process closes, so that its last close checkpoints the log
+// into the database file: a store at rest is its database file alone.
+void CloseAllAtExit() {
+  DatabaseMap& databases = Databases();
+  std::vector<std::shared_ptr<Database>> open;
+  {
+    std::lock_guard lock(databases.mutex);
+    for (const auto& [path, database] : databases.byPath) open.push_back(database);
+  }
+  for (const auto& database : open) database->CloseIfIdle();
+}
+
 }  // namespace
 
 void SetStoreWaitNotice(StoreWaitNotice notice) { WaitNotice().store(notice); }
 
 std::shared_ptr<Database> Database::ForPath(const std::string& path, unsigned fileMode,
                                             unsigned directoryMode) {
+  static const bool closesAtExit = std::atexit(&CloseAllAtExit) == 0;
+  (void)closesAtExit;
   DatabaseMap& databases = Databases();
   std::lock_guard lock(databases.mutex);
   auto& database = databases.byPath[path];
@@ -103,6 +99,17 @@ void Database::Forget(const std::string& path) {
 
 Database::~Database() {
   if (owner_ == CurrentProcess()) Close();
+}
+
+void Database::CloseIfIdle() {
+  // A thread still inside a call at exit keeps its connection; the next use would reopen it.
+  if (!mutex_.try_lock()) return;
+  if (owner_ == CurrentProcess()) {
+    Close();
+  } else if (connection_ != nullptr) {
+    Abandon();  // the parent's: SQLite forbids closing it here
+  }
+  mutex_.unlock();
 }
 
 std::unique_lock<ConnectionMutex> Database::Lock() {
@@ -130,24 +137,35 @@ void Database::Connect(bool forWrite) {
   if (connection_ != nullptr && standingIn_ && ::access(path_.c_str(), F_OK) == 0) Close();
   if (connection_ != nullptr) return;
   owner_ = CurrentProcess();
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) == 0) {
-    OpenFile(::access(path_.c_str(), W_OK) != 0);
-  } else if (errno != ENOENT && errno != ENOTDIR) {
-    // Not knowing whether the store is there is not the same as its being missing (a path
-    // through a file, ENOTDIR, is: no store can ever be there).
-    Fail(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
-  } else if (forWrite && CreateFile(path_, fileMode_, directoryMode_)) {
-    OpenFile(false);
-  } else {
+  if (path_.empty()) {  // no place for the store at all (a user without a home)
     OpenStandIn();
+    return;
   }
+  TrustedStore trusted = TrustStore(path_);
+  StoreFileState state =
+      trusted.directory_exists ? InspectStoreFiles(trusted.database) : StoreFileState::kMissing;
+  if (state == StoreFileState::kMissing) {
+    if (!forWrite || !CreateStore(path_, fileMode_, directoryMode_)) {
+      OpenStandIn();
+      return;
+    }
+    // The directories just made are checked as any others, and the file is looked at afresh:
+    // another process may have been first.
+    trusted = TrustStore(path_);
+    if (!trusted.directory_exists) Fail(ERROR_ACCESS_DENIED);
+    state = InspectStoreFiles(trusted.database);
+  }
+  // Before SQLite opens the files: closing a descriptor of a file would drop the locks that this
+  // process's connection holds on it.
+  if (state == StoreFileState::kMarked) NarrowStoreModes(trusted.database);
+  OpenFile(trusted.database, ::access(trusted.database.c_str(), W_OK) != 0);
 }
 
-void Database::OpenFile(bool readOnly) {
-  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+void Database::OpenFile(const std::string& file, bool readOnly) {
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   sqlite3* connection = nullptr;
-  const int code = sqlite3_open_v2(path_.c_str(), &connection, flags, nullptr);
+  const int code = sqlite3_open_v2(file.c_str(), &connection, flags, nullptr);
   if (code != SQLITE_OK) {
     sqlite3_close_v2(connection);
     Fail(StatusFromSqlite(code));
@@ -162,6 +180,8 @@ void Database::OpenFile(bool readOnly) {
     // Reads are the common case and the store is small: map it and cache it, so that a lookup
     // costs no system call once the pages are in.
     Execute(kReadTuning);
+    // Before anything is written: another program's database is refused as it is.
+    const bool marked = CheckStoreIdentity(*this);
     // The schema is checked in a read transaction of its own: opening a current store never
     // waits for a writer.
     const int version = SchemaVersion(*this);
@@ -175,15 +195,8 @@ void Database::OpenFile(bool readOnly) {
     }
     // Durable against a crash of the process; a power loss may take the last commits back.
     Execute("PRAGMA synchronous = NORMAL");
-    // Keep the -wal and -shm files when the last connection closes: a reader who may not
-    // create them can then still open the store in WAL mode.
-    int persist = 1;
-    sqlite3_file_control(connection_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    if (version < kSchemaVersion || !InWalMode()) SetUpWritable();
-  } catch (const StoreError& error) {
-    if (error.status == ERROR_BADDB) NoteStoreProblem({StoreProblem::Kind::kDamaged, path_});
-    Close();
-    throw;
+    Execute(kLogLimits);
+    if (version < kSchemaVersion || !marked || !InWalMode()) SetUpWritable();
   } catch (...) {
     Close();
     throw;
@@ -262,14 +275,26 @@ void Database::Close() {
   standingIn_ = false;
 }
 
+void Database::FailWith(int sqliteCode) {
+  const LSTATUS status = StatusFromSqlite(sqliteCode);
+  if (status == ERROR_BADDB) NoteStoreProblem({StoreProblem::Kind::kDamaged, path_});
+  Fail(status);
+}
+
 Statement Database::Prepare(const char* sql) {
   auto found = statements_.find(sql);
   if (found == statements_.end()) {
     sqlite3_stmt* statement = nullptr;
     const int code =
         sqlite3_prepare_v3(connection_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-    if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
-    found = statements_.emplace(sql, statement).first;
+    if (code != SQLITE_OK) FailWith(code);
+    try {
+      found = statements_.emplace(sql, statement).first;
+    } catch (...) {
+      // Not finalized, it would keep the connection from ever closing.
+      sqlite3_finalize(statement);
+      throw;
+    }
   }
   return Statement(found->second);
 }
@@ -295,14 +320,14 @@ int Database::RunCached(const char* sql) noexcept {
 
 void Database::Execute(const char* sql) {
   const int code = sqlite3_exec(connection_, sql, nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
+  if (code != SQLITE_OK) FailWith(code);
 }
 
 std::int64_t Database::RootId(std::u16string_view rootName) {
   if (const auto found = roots_.find(rootName); found != roots_.end()) return found->second;
   Statement find = Prepare("SELECT id FROM keys WHERE parent = 0 AND folded = ?1");
   find.BindBlob(1, FoldedKey(rootName));
-  if (!find.Step()) Fail(ERROR_BADDB);
+  if (!find.Step()) FailWith(SQLITE_CORRUPT);  // every store has every top key
   const std::int64_t id = find.Int(0);
   roots_.emplace(rootName, id);
   return id;

@@ -2,7 +2,10 @@
 //
 // Lifetime of the connection (checked on every Lock()):
 //
-//   (none) --Lock--> connected RW    file writable: WAL, schema current, statements cached; the
+//   (none) --Lock--> refused         the store's directories or files fail the ownership check
+//                                    (store_trust.h: ACCESS_DENIED) or its files are damaged
+//                                    (store_damage.h: BADDB); nothing is opened or changed
+//          \-------> connected RW    file writable: WAL, schema current, statements cached; the
 //                                    write lock is taken only when the schema must be migrated
 //          \-------> connected RO    file not writable: reads only, writes give ACCESS_DENIED
 //          \-------> standing in     file missing: an empty in-memory store, reads find nothing
@@ -64,6 +67,10 @@ class Database : public std::enable_shared_from_this<Database> {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // Closes this process's connection unless a call is using it (at exit): the last connection
+  // to close checkpoints the log into the database file.
+  void CloseIfIdle();
+
   // Holds the mutex and makes sure a usable connection is there (throws StoreError if not). Each
   // Lock() starts a call: its waits for other connections count against kStoreWaitLimit afresh.
   [[nodiscard]] std::unique_lock<ConnectionMutex> Lock();
@@ -78,6 +85,9 @@ class Database : public std::enable_shared_from_this<Database> {
   // and gives SQLite's code: for transaction control, which is run on every call and costs as much
   // to compile as to run.
   int RunCached(const char* sql) noexcept;
+  // Throws the status for an SQLite failure of this connection; a damaged file is noted as the
+  // thread's store problem, naming this database.
+  [[noreturn]] void FailWith(int sqliteCode);
 
   // Before a write transaction (the database locked, outside any transaction): a store that is
   // missing is created now, so that only a write ever makes the file.
@@ -87,6 +97,8 @@ class Database : public std::enable_shared_from_this<Database> {
   bool WaitForStore();
 
   bool writable() const { return writable_; }
+  // No database file: the connection is the empty stand-in.
+  bool standingIn() const { return standingIn_; }
   const std::string& path() const { return path_; }
   sqlite3* connection() const { return connection_; }
 
@@ -113,7 +125,7 @@ class Database : public std::enable_shared_from_this<Database> {
 
  private:
   void Connect(bool forWrite);
-  void OpenFile(bool readOnly);
+  void OpenFile(const std::string& file, bool readOnly);
   bool InWalMode();
   void SetUpWritable();
   void OpenStandIn();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/registry/internal/store_damage.h"
 #include "platform/registry/internal/transaction.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_store.h"
@@ -33,37 +34,6 @@ int UserVersion(const std::string& path) {
   return version;
 }
 
-TEST_F(DatabaseTest, AStoreOfANewerSchemaIsLeftUntouched) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(MachineDatabase().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE future(x); PRAGMA user_version = 99", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  UniqueKey key;
-  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg", 0, nullptr, 0, KEY_WRITE, nullptr,
-                            key.put(), nullptr),
-            ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, key.put()),
-            ERROR_ACCESS_DENIED);
-  EXPECT_EQ(UserVersion(MachineDatabase()), 99);
-}
-
-TEST_F(DatabaseTest, ANewStoreIsVersionedAndItsFilesAreTheOwnersAlone) {
-  Create(u"Software\\Mfg");
-  EXPECT_EQ(UserVersion(MachineDatabase()), 1);
-  UniqueKey user;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_READ, nullptr,
-                            user.put(), nullptr),
-            ERROR_SUCCESS);
-  struct stat machine {
-  }, own{};
-  ASSERT_EQ(::stat(MachineDatabase().c_str(), &machine), 0);
-  ASSERT_EQ(::stat(UserDatabasePath().c_str(), &own), 0);
-  EXPECT_EQ(machine.st_mode & 0777, 0600u);
-  EXPECT_EQ(own.st_mode & 0777, 0600u);
-}
-
 std::int64_t ExecuteForNumber(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   std::int64_t number = -1;
@@ -77,6 +47,41 @@ std::int64_t ExecuteForNumber(const std::string& path, const std::string& sql) {
   }
   sqlite3_close(db);
   return number;
+}
+
+TEST_F(DatabaseTest, AStoreOfANewerSchemaIsLeftUntouched) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(MachineDatabase().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(
+          db,
+          "CREATE TABLE future(x); PRAGMA user_version = 99; PRAGMA application_id = 1129601106",
+          nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  UniqueKey key;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg", 0, nullptr, 0, KEY_WRITE, nullptr,
+                            key.put(), nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, key.put()),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(UserVersion(MachineDatabase()), 99);
+}
+
+TEST_F(DatabaseTest, ANewStoreIsVersionedMarkedAndItsOwnersAlone) {
+  Create(u"Software\\Mfg");
+  EXPECT_EQ(UserVersion(MachineDatabase()), 1);
+  EXPECT_EQ(ExecuteForNumber(MachineDatabase(), "PRAGMA application_id"), kStoreApplicationId);
+  UniqueKey user;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_READ, nullptr,
+                            user.put(), nullptr),
+            ERROR_SUCCESS);
+  struct stat machine {
+  }, own{};
+  ASSERT_EQ(::stat(MachineDatabase().c_str(), &machine), 0);
+  ASSERT_EQ(::stat(UserDatabasePath().c_str(), &own), 0);
+  EXPECT_EQ(machine.st_mode & 0777, 0600u);
+  EXPECT_EQ(own.st_mode & 0777, 0600u);
 }
 
 TEST_F(DatabaseTest, ADamagedStoreWithALoopInItsTreeNeitherHangsNorLosesTheKeysAbove) {

@@ -34,13 +34,16 @@ KeyRow RowFrom(const Statement& row) {
 
 }  // namespace
 
+std::shared_ptr<Database> MachineStore() {
+  return Database::ForPath(MachineDatabasePath(), kStoreFileMode, kMachineDirectoryMode);
+}
+
 KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
   KeyAccess access;
   if (const PredefinedRoot* root = FindRoot(handle)) {
     access.key.database =
-        root->user
-            ? Database::ForPath(UserDatabasePath(), kStoreFileMode, kUserDirectoryMode)
-            : Database::ForPath(MachineDatabasePath(), kStoreFileMode, kMachineDirectoryMode);
+        root->user ? Database::ForPath(UserDatabasePath(), kStoreFileMode, kUserDirectoryMode)
+                   : MachineStore();
     access.key.access = KEY_ALL_ACCESS;
     ReadSnapshot::BeforeCall(*access.key.database);
     access.lock = access.key.database->Lock();

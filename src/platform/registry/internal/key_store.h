@@ -34,6 +34,9 @@ struct KeyAccess {
 // for a key that no longer exists.
 KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify);
 
+// The machine database of the current location, not locked.
+std::shared_ptr<Database> MachineStore();
+
 std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
                                       std::u16string_view name);
 // Follows `names` from `from`; nullopt as soon as one is missing.

@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/registry/internal/database.h"
 #include "platform/registry/internal/name_fold.h"
+#include "platform/registry/internal/store_damage.h"
 #include "platform/registry/internal/store_error.h"
 #include "platform/registry/internal/transaction.h"
 #include "platform/registry/predefined_roots.h"
@@ -84,13 +86,24 @@ void FailNewerSchema(const Database& database, int version) {
   Fail(ERROR_ACCESS_DENIED);
 }
 
+bool CarriesStoreId(Database& database) {
+  Statement id = database.Prepare("PRAGMA application_id");
+  return id.Step() && id.Int(0) == kStoreApplicationId;
+}
+
 void MigrateSchema(Database& database) {
   Transaction transaction(database, Transaction::Kind::kWrite);
   const int version = SchemaVersion(database);
   if (version > kSchemaVersion) FailNewerSchema(database, version);
-  if (version == kSchemaVersion) return;
+  // A store written before the id was set gets it with the next migration, or now.
+  const bool marked = CarriesStoreId(database);
+  if (version == kSchemaVersion && marked) return;
   if (version < 1) MigrateToVersion1(database);
   database.Execute("PRAGMA user_version = 1");
+  if (!marked) {
+    const std::string mark = "PRAGMA application_id = " + std::to_string(kStoreApplicationId);
+    database.Execute(mark.c_str());
+  }
   transaction.Commit();
 }
 

@@ -27,6 +27,9 @@ void MigrateSchema(Database& database);
 // with the versions noted as the thread's store problem.
 [[noreturn]] void FailNewerSchema(const Database& database, int version);
 
+// Whether the database carries this store's application id (store_damage.h).
+bool CarriesStoreId(Database& database);
+
 // The schema version of a database, read without changing it.
 int SchemaVersion(Database& database);
 

@@ -20,7 +20,7 @@ void Begin(Database& database, const char* begin) {
   // Transactions do not nest: each call of the layer is one unit, begun and ended here.
   assert(sqlite3_get_autocommit(database.connection()) != 0);
   const int code = database.RunCached(begin);
-  if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
+  if (code != SQLITE_OK) database.FailWith(code);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ Transaction::~Transaction() {
 void Transaction::Commit() {
   if (joined_) return;  // a joined read leaves the transaction to its snapshot
   const int code = database_.RunCached(kCommit);
-  if (code != SQLITE_OK) Fail(StatusFromSqlite(code));
+  if (code != SQLITE_OK) database_.FailWith(code);
   open_ = false;
   End();
 }

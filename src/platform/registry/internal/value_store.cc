@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/registry/internal/name_fold.h"
+#include "platform/registry/internal/store_error.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -23,6 +24,7 @@ bool FindValue(Database& database, std::int64_t key, std::u16string_view name, V
 
 void PutValue(Database& database, std::int64_t key, std::u16string_view name, DWORD type,
               std::string_view data) {
+  if (data.size() > kMaxValueBytes) Fail(ERROR_INVALID_PARAMETER);
   Statement put = database.Prepare(
       "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
       "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
