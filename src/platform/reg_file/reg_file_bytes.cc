@@ -50,6 +50,7 @@ std::optional<std::u16string> PlainStringOfValue(const std::vector<BYTE>& data) 
 std::string HexByteList(const std::vector<BYTE>& data, std::string_view separator) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
+  text.reserve(data.size() * (2 + separator.size()));
   for (std::size_t i = 0; i < data.size(); ++i) {
     if (i > 0) text += separator;
     text += kDigits[data[i] >> 4];

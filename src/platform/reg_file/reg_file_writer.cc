@@ -1,5 +1,6 @@
 #include "platform/reg_file/reg_file_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -30,17 +31,22 @@ std::u16string Quoted(std::u16string_view text) {
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
+// Writes the file's lines straight in their encoding: the text is never held whole in a second
+// form (for a large value in hex, UTF-16 text is some 6 bytes a byte of data).
 class Writer {
  public:
-  explicit Writer(std::u16string_view lineEnd) : lineEnd_(lineEnd) {}
+  explicit Writer(RegFileEncoding encoding)
+      : utf16_(encoding == RegFileEncoding::kUtf16), lineEnd_(utf16_ ? u"\r\n" : u"\n") {
+    if (utf16_) bytes_ = "\xFF\xFE";
+  }
 
-  // Past kMaxRegFileBytes units the text is too large in either encoding: nothing more is added.
+  // Past kMaxRegFileBytes the file is too large: nothing more is added.
   void Line(std::u16string_view line) {
     if (Full()) return;
-    text_ += line;
-    text_ += lineEnd_;
+    Append(line);
+    Append(lineEnd_);
   }
-  bool Full() const { return text_.size() > kMaxRegFileBytes; }
+  bool Full() const { return bytes_.size() > kMaxRegFileBytes; }
 
   void Value(const RegFileValue& value) {
     std::u16string line = value.name.empty() ? u"@" : Quoted(value.name);
@@ -70,25 +76,54 @@ class Writer {
       std::snprintf(prefix, sizeof prefix, "hex(%x):", static_cast<unsigned>(value.type));
       line += Ascii(prefix);
     }
-    for (std::size_t i = 0; i < value.data.size(); ++i) {
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    for (std::size_t i = 0; i < value.data.size() && !Full(); ++i) {
       if (i > 0) {
         line += u',';
         if (line.size() + 2 > kHexLineLimit) {
-          Line(line + u"\\");
+          line += u'\\';
+          Line(line);
           line = u"  ";
         }
       }
-      line += Ascii(HexByteList({value.data[i]}, ""));
+      line += kDigits[value.data[i] >> 4];
+      line += kDigits[value.data[i] & 0xF];
     }
     Line(line);
   }
 
-  const std::u16string& text() const { return text_; }
+  std::string Take() { return std::move(bytes_); }
+  void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
  private:
+  void Append(std::u16string_view text) {
+    if (!utf16_) {
+      bytes_ += text::Utf16ToUtf8(text);
+      return;
+    }
+    for (char16_t unit : text) {
+      bytes_ += static_cast<char>(unit & 0xFF);
+      bytes_ += static_cast<char>(unit >> 8);
+    }
+  }
+
+  bool utf16_;
   std::u16string_view lineEnd_;
-  std::u16string text_;
+  std::string bytes_;
 };
+
+// About the size of the file, a little more rather than less, so that its text is not copied each
+// time it outgrows its buffer: hex data takes some 3.1 characters a byte.
+std::size_t EstimatedSize(const RegFile& file, RegFileEncoding encoding) {
+  std::size_t characters = 64;
+  for (const auto& key : file.keys) {
+    characters += key.root.size() + key.subKey.size() + 8;
+    for (const auto& value : key.values)
+      characters += 2 * value.name.size() + 16 + value.data.size() * 13 / 4;
+  }
+  const std::size_t bytes = encoding == RegFileEncoding::kUtf16 ? 2 * characters : characters;
+  return std::min(bytes, kMaxRegFileBytes + 1);
+}
 
 }  // namespace
 
@@ -108,7 +143,8 @@ bool WriteRegFile(const RegFile& file, RegFileEncoding encoding, std::string* by
       }
     }
   }
-  Writer writer(encoding == RegFileEncoding::kUtf16 ? u"\r\n" : u"\n");
+  Writer writer(encoding);
+  writer.Reserve(EstimatedSize(file, encoding));
   writer.Line(u"Windows Registry Editor Version 5.00");
   for (const auto& key : file.keys) {
     if (writer.Full()) break;
@@ -117,24 +153,12 @@ bool WriteRegFile(const RegFile& file, RegFileEncoding encoding, std::string* by
     for (const auto& value : key.values) writer.Value(value);
   }
   writer.Line(u"");
-  std::string encoded;
-  if (!writer.Full()) {
-    if (encoding == RegFileEncoding::kUtf8) {
-      encoded = text::Utf16ToUtf8(writer.text());
-    } else {
-      encoded.reserve(2 + writer.text().size() * 2);
-      encoded = "\xFF\xFE";
-      for (char16_t unit : writer.text()) {
-        encoded += static_cast<char>(unit & 0xFF);
-        encoded += static_cast<char>(unit >> 8);
-      }
-    }
-  }
-  if (writer.Full() || encoded.size() > kMaxRegFileBytes) {
+  if (writer.Full()) {
     *problem = "the file would be larger than " + std::to_string(kMaxRegFileBytes) +
                " bytes, the most a .reg file may hold (import reads no more)";
     return false;
   }
+  std::string encoded = writer.Take();
   *bytes = std::move(encoded);
   return true;
 }

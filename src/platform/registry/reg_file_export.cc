@@ -35,6 +35,7 @@ void ReadBranch(Database& database, PendingKey top, std::uint32_t levels,
       const auto* bytes = reinterpret_cast<const BYTE*>(row.data.data());
       key.values.push_back({std::move(row.name), false, row.type,
                             std::vector<BYTE>(bytes, bytes + row.data.size())});
+      std::string().swap(row.data);  // one copy of a large value at a time
     }
     file->keys.push_back(std::move(key));
     if (at.depth - topDepth >= levels) continue;
