@@ -78,7 +78,8 @@ TEST_F(CliStoreMaintenanceTest, AfterFiftyWritingProcessesTheDatabaseFileAloneHo
     ::_exit(1);
   }
   for (ctxmgr::DWORD index = 0;; ++index) {
-    const std::string name = "v" + std::to_string(index);
+    std::string name = "v";  // appended: gcc 12 misreads "v" + text at -O3
+    name.append(std::to_string(index));
     const std::u16string wide(name.begin(), name.end());
     if (ctxmgr::RegSetValueExW(key.get(), wide.c_str(), 0, ctxmgr::REG_DWORD,
                                reinterpret_cast<const ctxmgr::BYTE*>(&index), 4) != 0 ||

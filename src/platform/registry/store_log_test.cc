@@ -29,8 +29,9 @@ int WriteValues(HKEY key, int from, int count) {
   const std::string data(1000, 'd');
   int failures = 0;
   for (int index = from; index < from + count; ++index) {
-    const std::u16string name = u"v" + std::u16string(1, u'a' + index % 26) +
-                                std::u16string(static_cast<std::size_t>(index / 26), u'x');
+    std::u16string name = u"v";  // appended: gcc 12 misreads u"v" + text at -O3
+    name.append(1, static_cast<char16_t>(u'a' + index % 26))
+        .append(static_cast<std::size_t>(index / 26), u'x');
     if (RegSetValueExW(key, name.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size())) != ERROR_SUCCESS) {
       ++failures;
