@@ -17,6 +17,7 @@ import sys
 
 # The generator runs from the source tree at build time; it leaves no byte-code there.
 sys.dont_write_bytecode = True
+import typelib_bus  # noqa: E402
 from typelib_source import STORAGE, Parser, SourceError, finish  # noqa: E402
 
 
@@ -442,8 +443,13 @@ def write(path, text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("source")
-    parser.add_argument("--out", required=True, help="folder for the generated files")
-    parser.add_argument("--stem", required=True, help="file name stem, e.g. ctxmgr")
+    parser.add_argument("--out", help="folder for the generated files")
+    parser.add_argument("--stem", help="file name stem, e.g. ctxmgr")
+    parser.add_argument("--bus-docs", metavar="DOCS",
+                        help="write the bus contract instead: DOCS/<stem>-bus.xml and the tables "
+                             "of DOCS/bus.md")
+    parser.add_argument("--check", action="store_true",
+                        help="with --bus-docs: only compare, and fail when the files differ")
     parser.add_argument("--folder", default="resources",
                         help="the owner's folder below src/, which the generated includes name")
     parser.add_argument("--namespace", default="ctxmgr", help="namespace of the interfaces")
@@ -460,8 +466,12 @@ def main():
     except OSError as error:
         print(f"{args.source}: error: {error.strerror}", file=sys.stderr)
         return 1
-    os.makedirs(args.out, exist_ok=True)
     name = os.path.basename(args.source)
+    if not args.stem or not (args.out or args.bus_docs):
+        parser.error("--stem and one of --out or --bus-docs are required")
+    if args.bus_docs:
+        return bus_docs(model, args, name)
+    os.makedirs(args.out, exist_ok=True)
     outputs = {
         f"{args.stem}_interfaces.h": emit_interfaces(
             model, args.stem, args.namespace, args.info_namespace, name),
@@ -478,6 +488,38 @@ def main():
     for file_name, content in outputs.items():
         write(os.path.join(args.out, file_name), content)
     return 0
+
+
+def bus_docs(model, args, source_name):
+    """Writes (or, with --check, compares) the bus contract files in the docs folder."""
+    xml_path = os.path.join(args.bus_docs, f"{args.stem}-bus.xml")
+    markdown_path = os.path.join(args.bus_docs, "bus.md")
+    try:
+        with open(markdown_path, encoding="utf-8") as f:
+            markdown = f.read()
+        wanted = {xml_path: typelib_bus.emit_xml(model, source_name),
+                  markdown_path: typelib_bus.spliced_markdown(markdown, model)}
+    except (OSError, ValueError) as error:
+        print(f"{markdown_path}: error: {error}", file=sys.stderr)
+        return 1
+    stale = []
+    for path, text in wanted.items():
+        try:
+            with open(path, encoding="utf-8") as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current == text:
+            continue
+        if args.check:
+            stale.append(path)
+        else:
+            write(path, text)
+    for path in stale:
+        print(f"{path}: error: differs from what the type source gives; run "
+              f"typelib_gen.py {args.source} --stem {args.stem} --bus-docs {args.bus_docs}",
+              file=sys.stderr)
+    return 1 if stale else 0
 
 
 if __name__ == "__main__":
