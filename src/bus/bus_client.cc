@@ -108,17 +108,18 @@ HRESULT BusClient::Send(sd_bus_message* call, MessageHandle* reply) {
     return HResultFromErrorReply(pending.reply.get());
   }
   if (service_owner_.empty()) {
-    if (const char* sender = sd_bus_message_get_sender(pending.reply.get())) service_owner_ = sender;
+    if (const char* sender = sd_bus_message_get_sender(pending.reply.get()))
+      service_owner_ = sender;
   }
   *reply = std::move(pending.reply);
   return S_OK;
 }
 
-HRESULT BusClient::FactoryCall(const char* member, const char* signature, MessageHandle* reply,
-                               ...) {
+HRESULT BusClient::RootCall(const char* interface, const char* member, const char* signature,
+                            MessageHandle* reply, ...) {
   sd_bus_message* raw = nullptr;
-  int r = sd_bus_message_new_method_call(bus_.get(), &raw, service_.c_str(), kRootPath,
-                                         kClassFactoryInterface, member);
+  int r = sd_bus_message_new_method_call(bus_.get(), &raw, service_.c_str(), kRootPath, interface,
+                                         member);
   if (r < 0) return HResultFromErrno(r);
   MessageHandle call(raw);
   va_list arguments;
@@ -134,7 +135,7 @@ HRESULT BusClient::CreateInstance(std::u16string_view class_id, REFIID iid, void
   *object = nullptr;
   const std::string text = text::Utf16ToUtf8(class_id);
   MessageHandle reply;
-  HRESULT hr = FactoryCall("CreateInstance", "s", &reply, text.c_str());
+  HRESULT hr = RootCall(kClassFactoryInterface, "CreateInstance", "s", &reply, text.c_str());
   if (FAILED(hr)) return hr;
   int32_t code = 0;
   const char* path = nullptr;
@@ -186,6 +187,42 @@ HRESULT BusClient::Call(const std::string& path, const BusInterface& type, std::
     VariantClear(&values[i]);
   }
   return FAILED(hr) ? hr : code;
+}
+
+HRESULT BusClient::Advise(IUnknown* source, REFIID event_iid, IUnknown* sink, DWORD* cookie) {
+  if (source == nullptr || sink == nullptr || cookie == nullptr) return E_POINTER;
+  *cookie = 0;
+  const BusInterface* type = types_->ByIid(event_iid);
+  std::string source_path;
+  std::string sink_path;
+  ComPtr<IUnknown> identity;
+  source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf()));
+  const auto remote = remote_paths_.find(identity.Get());
+  if (type == nullptr || !type->is_event || remote == remote_paths_.end()) return E_INVALIDARG;
+  HRESULT hr = PathOf(sink, &sink_path);
+  if (FAILED(hr)) return hr;
+  MessageHandle reply;
+  hr = RootCall(kEventsInterface, "Advise", "oso", &reply, remote->second.c_str(),
+                type->name.c_str(), sink_path.c_str());
+  int32_t code = 0;
+  uint32_t made = 0;
+  if (SUCCEEDED(hr) && sd_bus_message_read(reply.get(), "iu", &code, &made) < 0) hr = E_FAIL;
+  // On a failure too, the service's release of the sink comes as Released.
+  if (FAILED(hr)) return hr;
+  *cookie = made;
+  return S_OK;
+}
+
+HRESULT BusClient::Unadvise(IUnknown* source, REFIID event_iid, DWORD cookie) {
+  if (source == nullptr) return E_POINTER;
+  const BusInterface* type = types_->ByIid(event_iid);
+  ComPtr<IUnknown> identity;
+  source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf()));
+  const auto remote = remote_paths_.find(identity.Get());
+  if (type == nullptr || !type->is_event || remote == remote_paths_.end()) return E_INVALIDARG;
+  MessageHandle reply;
+  return RootCall(kEventsInterface, "Unadvise", "osu", &reply, remote->second.c_str(),
+                  type->name.c_str(), static_cast<uint32_t>(cookie));
 }
 
 int BusClient::ProcessPending() {

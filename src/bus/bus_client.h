@@ -46,6 +46,11 @@ class BusClient : public std::enable_shared_from_this<BusClient> {
   // A new object of the service's class (ProgID or braced CLSID text), asked for `iid`.
   HRESULT CreateInstance(std::u16string_view class_id, REFIID iid, void** object);
 
+  // Connects `sink` (an object of this client's, answering IDispatch for `event_iid`) to the
+  // connection point of `source` (a proxy of this client's) for the event interface `event_iid`.
+  HRESULT Advise(IUnknown* source, REFIID event_iid, IUnknown* sink, DWORD* cookie);
+  HRESULT Unadvise(IUnknown* source, REFIID event_iid, DWORD cookie);
+
   // Delivers what has arrived (events, releases) without waiting; the number of messages
   // processed, or a negative errno.
   int ProcessPending();
@@ -59,7 +64,9 @@ class BusClient : public std::enable_shared_from_this<BusClient> {
   // For the proxies.
   HRESULT Call(const std::string& path, const BusInterface& type, std::size_t member,
                VARIANT* arguments);
-  HRESULT FactoryCall(const char* member, const char* signature, MessageHandle* reply, ...);
+  // A call of one of the bridge's own interfaces at /QXKVO; a null `reply` asks for none.
+  HRESULT RootCall(const char* interface, const char* member, const char* signature,
+                   MessageHandle* reply, ...);
   void Forget(RemoteObject* remote, const std::string& path, std::uint32_t holds);
   const TypeRegistry& types() const { return *types_; }
 

@@ -21,6 +21,7 @@ inline constexpr char kNullPath[] = "/";
 // Every interface of a type library is served as QXKVO.<its name>.
 inline constexpr char kInterfacePrefix[] = "QXKVO.";
 inline constexpr char kClassFactoryInterface[] = "QXKVO.ClassFactory";
+inline constexpr char kEventsInterface[] = "QXKVO.Events";
 inline constexpr char kBroadcastInterface[] = "QXKVO.Broadcast";
 inline constexpr char kBroadcastSignal[] = "Message";
 inline constexpr char kClientObjectInterface[] = "QXKVO.ClientObject";

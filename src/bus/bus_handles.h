@@ -14,8 +14,12 @@ struct SdUnref {
   void operator()(T* handle) const { Unref(handle); }
 };
 
+// The owner's handle: flushes and closes the connection when it goes.
 using BusHandle = std::unique_ptr<sd_bus, SdUnref<sd_bus, sd_bus_flush_close_unref>>;
-using MessageHandle = std::unique_ptr<sd_bus_message, SdUnref<sd_bus_message, sd_bus_message_unref>>;
+// One more reference on a connection that someone else owns.
+using BusReference = std::unique_ptr<sd_bus, SdUnref<sd_bus, sd_bus_unref>>;
+using MessageHandle =
+    std::unique_ptr<sd_bus_message, SdUnref<sd_bus_message, sd_bus_message_unref>>;
 using SlotHandle = std::unique_ptr<sd_bus_slot, SdUnref<sd_bus_slot, sd_bus_slot_unref>>;
 using TrackHandle = std::unique_ptr<sd_bus_track, SdUnref<sd_bus_track, sd_bus_track_unref>>;
 using EventHandle = std::unique_ptr<sd_event, SdUnref<sd_event, sd_event_unref>>;

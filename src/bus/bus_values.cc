@@ -19,7 +19,8 @@ HRESULT Refuse(ReadBudget* budget, const object::ParamInfo& param, std::string_v
 HRESULT ReadText(sd_bus_message* message, const object::ParamInfo& param, ReadBudget* budget,
                  bool present, VARIANT* value) {
   const char* text = nullptr;
-  if (sd_bus_message_read_basic(message, 's', &text) < 0) return Refuse(budget, param, "not a string");
+  if (sd_bus_message_read_basic(message, 's', &text) < 0)
+    return Refuse(budget, param, "not a string");
   const std::size_t bytes = std::strlen(text);
   if (bytes > kMaxStringBytes) {
     return Refuse(budget, param, "longer than " + std::to_string(kMaxStringBytes) + " bytes");
@@ -53,7 +54,8 @@ HRESULT ReadObject(sd_bus_message* message, const object::ParamInfo& param, VART
   ComPtr<IUnknown> object;
   const HRESULT hr = paths.ObjectAt(path, object.GetAddressOf());
   if (FAILED(hr)) {
-    if (hr == E_INVALIDARG) return Refuse(budget, param, std::string("no object of yours at ") + path);
+    if (hr == E_INVALIDARG)
+      return Refuse(budget, param, std::string("no object of yours at ") + path);
     return hr;
   }
   if (type == VT_UNKNOWN) {
@@ -101,7 +103,7 @@ HRESULT ReadVariant(sd_bus_message* message, const object::ParamInfo& param, Obj
   }
   if (FAILED(hr)) return hr;
   return sd_bus_message_exit_container(message) < 0 ? Refuse(budget, param, "malformed variant")
-                                                      : S_OK;
+                                                    : S_OK;
 }
 
 HRESULT Errno(int result) { return result < 0 ? HResultFromErrno(result) : S_OK; }
@@ -183,7 +185,7 @@ HRESULT ReadValue(sd_bus_message* message, const object::ParamInfo& param, Objec
       const HRESULT hr = ReadText(message, param, budget, present != 0, value);
       if (FAILED(hr)) return hr;
       return sd_bus_message_exit_container(message) < 0 ? Refuse(budget, param, "malformed pair")
-                                                          : S_OK;
+                                                        : S_OK;
     }
     case VT_I4:
       value->vt = VT_I4;

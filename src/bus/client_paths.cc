@@ -34,7 +34,8 @@ HRESULT BusClient::ProxyFor(const char* path, IUnknown** object) {
 
 HRESULT BusClient::PathOf(IUnknown* object, std::string* path) {
   ComPtr<IUnknown> identity;
-  if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf())))) {
+  if (FAILED(object->QueryInterface(IID_IUnknown,
+                                    reinterpret_cast<void**>(identity.GetAddressOf())))) {
     return E_NOINTERFACE;
   }
   if (const auto remote = remote_paths_.find(identity.Get()); remote != remote_paths_.end()) {
@@ -57,7 +58,7 @@ void BusClient::Forget(RemoteObject* remote, const std::string& path, std::uint3
   remotes_.erase(path);
   if (holds == 0) return;
   // Nothing waits for the answer: the service handles the release before the next call.
-  FactoryCall("Release", "ou", nullptr, path.c_str(), holds);
+  RootCall(kClassFactoryInterface, "Release", "ou", nullptr, path.c_str(), holds);
 }
 
 }  // namespace ctxmgr::bus

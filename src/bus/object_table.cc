@@ -47,7 +47,6 @@ HRESULT ObjectTable::Export(IUnknown* identity, ExportedObject** exported) {
 }
 
 ObjectTable::Client* ObjectTable::ClientFor(const char* name) {
-  retired_tracks_.clear();
   const auto found = clients_.find(name);
   if (found != clients_.end()) return found->second.get();
   auto client = std::make_unique<Client>();
@@ -64,7 +63,8 @@ ObjectTable::Client* ObjectTable::ClientFor(const char* name) {
 
 HRESULT ObjectTable::HandOut(const char* client_name, IUnknown* object, std::string* path) {
   ComPtr<IUnknown> identity;
-  if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf())))) {
+  if (FAILED(object->QueryInterface(IID_IUnknown,
+                                    reinterpret_cast<void**>(identity.GetAddressOf())))) {
     return E_NOINTERFACE;
   }
   Client* client = ClientFor(client_name);
@@ -137,7 +137,7 @@ HRESULT ObjectTable::Release(const char* client_name, const char* path, std::uin
 
 int ObjectTable::OnTrackEmpty(sd_bus_track* track, void* userdata) {
   auto* client = static_cast<Client*>(userdata);
-  if (sd_bus_track_count(track) == 0) client->table->DropClient(client->name);
+  if (client != nullptr && sd_bus_track_count(track) == 0) client->table->DropClient(client->name);
   return 0;
 }
 
@@ -148,7 +148,10 @@ void ObjectTable::DropClient(const std::string& name) {
   clients_.erase(found);
   std::vector<std::unique_ptr<ExportedObject>> released;
   for (const auto& [id, count] : client->holds) Unhold(id, &released);
-  retired_tracks_.push_back(std::move(client->track));
+  // sd-bus holds its own reference on a track while it calls the track's handler, so the
+  // client's may go here.
+  sd_bus_track_set_userdata(client->track.get(), nullptr);
+  client.reset();
   released.clear();
 }
 

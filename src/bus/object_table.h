@@ -93,8 +93,6 @@ class ObjectTable {
   std::unordered_map<std::uint64_t, std::unique_ptr<ExportedObject>> objects_;
   std::unordered_map<IUnknown*, std::uint64_t> by_identity_;
   std::unordered_map<std::string, std::unique_ptr<Client>> clients_;
-  // Tracks of clients that went, freed outside their own handler.
-  std::vector<TrackHandle> retired_tracks_;
 };
 
 }  // namespace ctxmgr::bus

@@ -16,7 +16,7 @@ ULONG RemoteObject::Release() {
 HRESULT RemoteObject::LoadInterfaces() {
   if (loaded_) return S_OK;
   MessageHandle reply;
-  HRESULT hr = client_->FactoryCall("Interfaces", "o", &reply, path_.c_str());
+  HRESULT hr = client_->RootCall(kClassFactoryInterface, "Interfaces", "o", &reply, path_.c_str());
   if (FAILED(hr)) return hr;
   int32_t code = 0;
   if (sd_bus_message_read(reply.get(), "i", &code) < 0 ||

@@ -115,7 +115,11 @@ int Dispatch(sd_bus_message* call, const ExportedInterface& target) {
       argument.byref = &value.lVal;
     }
   }
-  DISPPARAMS params = {values.arguments.data(), nullptr, static_cast<UINT>(passed), 0};
+  // A put takes its value (the last argument, first in the reversed list) as a named argument.
+  static DISPID put_name = DISPID_PROPERTYPUT;
+  const bool put = info.kind == object::MemberKind::kPropertyPut && passed != 0;
+  DISPPARAMS params = {values.arguments.data(), put ? &put_name : nullptr,
+                       static_cast<UINT>(passed), put ? 1u : 0u};
   object::UniqueVariant result;
   UINT argument_error = 0;
   // A record left by an earlier call must not pass for this one's.

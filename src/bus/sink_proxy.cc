@@ -63,7 +63,7 @@ class SinkProxy final : public IDispatch {
   ~SinkProxy() override = default;
   void SendReleased();
 
-  BusHandle bus_;
+  BusReference bus_;
   const TypeRegistry& types_;
   std::string peer_;
   std::string path_;
@@ -94,9 +94,10 @@ HRESULT SinkProxy::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS* p
     const object::ParamInfo& param = member->info->params[i];
     VARIANT value;
     VariantInit(&value);
-    HRESULT hr = param.vt == VT_VARIANT
-                     ? VariantCopy(&value, &params->rgvarg[params->cArgs - 1 - i])
-                     : VariantChangeType(&value, &params->rgvarg[params->cArgs - 1 - i], 0, param.vt);
+    HRESULT hr =
+        param.vt == VT_VARIANT
+            ? VariantCopy(&value, &params->rgvarg[params->cArgs - 1 - i])
+            : VariantChangeType(&value, &params->rgvarg[params->cArgs - 1 - i], 0, param.vt);
     if (SUCCEEDED(hr)) hr = AppendValue(signal.get(), param, value, no_objects);
     VariantClear(&value);
     if (FAILED(hr)) return hr;
@@ -118,8 +119,8 @@ void SinkProxy::SendReleased() {
 
 }  // namespace
 
-HRESULT CreateSinkProxy(sd_bus* bus, const TypeRegistry& types, const char* peer,
-                        const char* path, IUnknown** proxy) {
+HRESULT CreateSinkProxy(sd_bus* bus, const TypeRegistry& types, const char* peer, const char* path,
+                        IUnknown** proxy) {
   *proxy = nullptr;
   if (!sd_bus_object_path_is_valid(path)) return E_INVALIDARG;
   auto* created = new (std::nothrow) SinkProxy(bus, types, peer, path);

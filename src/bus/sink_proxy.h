@@ -16,7 +16,7 @@
 
 namespace ctxmgr::bus {
 
-HRESULT CreateSinkProxy(sd_bus* bus, const TypeRegistry& types, const char* peer,
-                        const char* path, IUnknown** proxy);
+HRESULT CreateSinkProxy(sd_bus* bus, const TypeRegistry& types, const char* peer, const char* path,
+                        IUnknown** proxy);
 
 }  // namespace ctxmgr::bus

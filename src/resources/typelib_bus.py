@@ -22,6 +22,12 @@ FIXED = [
         ("method", "Interfaces", [("in", "o", "object"), ("out", "i", "hr"),
                                   ("out", "as", "interfaces")]),
     ]),
+    ("QXKVO.Events", "/QXKVO", [
+        ("method", "Advise", [("in", "o", "object"), ("in", "s", "event_interface"),
+                              ("in", "o", "sink"), ("out", "i", "hr"), ("out", "u", "cookie")]),
+        ("method", "Unadvise", [("in", "o", "object"), ("in", "s", "event_interface"),
+                                ("in", "u", "cookie"), ("out", "i", "hr")]),
+    ]),
     ("QXKVO.Broadcast", "/QXKVO", [
         ("signal", "Message", [("out", "s", "message_name"), ("out", "s", "context_id"),
                                ("out", "u", "change_kind")]),
