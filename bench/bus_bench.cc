@@ -11,10 +11,10 @@
 
 #include "bus/bus_client.h"
 #include "bus/bus_contract.h"
+#include "bus/private_bus_for_test.h"
 #include "platform/object/bstr.h"
 #include "platform/object/dispatch_test_dispatch.h"
 #include "platform/object/dispatch_test_proxies.h"
-#include "private_bus_for_test.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_proxies.h"
 

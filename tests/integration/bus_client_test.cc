@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "bus/bus_contract.h"
+#include "bus/private_bus_for_test.h"
 #include "platform/object/com_object.h"
 #include "platform/object/dispatch_test_dispatch.h"
 #include "platform/object/dispatch_test_proxies.h"
 #include "platform/object/error_info.h"
 #include "platform/object/object_root.h"
-#include "private_bus_for_test.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_proxies.h"
 

@@ -9,7 +9,7 @@
 
 #include "bus/bus_contract.h"
 #include "bus/bus_handles.h"
-#include "private_bus_for_test.h"
+#include "bus/private_bus_for_test.h"
 
 namespace ctxmgr::bus_test {
 namespace {

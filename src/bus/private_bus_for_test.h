@@ -1,6 +1,7 @@
-// A private message bus for the integration tests: a dbus-daemon with a session-like
-// configuration written into a temporary directory, and the test server on it with a store and
-// home of its own there. Everything is stopped and removed when the object goes.
+// A private message bus for the integration tests and the benchmark: a dbus-daemon with a
+// session-like configuration written into a temporary directory, and a test server (a program
+// given the bus address) on it with a store and home of its own there. Everything is stopped and
+// removed when the object goes.
 #pragma once
 
 #include <sys/types.h>

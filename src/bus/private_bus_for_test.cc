@@ -1,4 +1,4 @@
-#include "private_bus_for_test.h"
+#include "bus/private_bus_for_test.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
