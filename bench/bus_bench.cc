@@ -1,8 +1,8 @@
-// A round trip through the bus bridge against the bare bus: Join (shaped like BuildContextID:
-// two texts in, a new text out) through the client library's proxy and as a plain sd-bus call,
-// beside org.freedesktop.DBus.Peer.Ping to the same service on the same private bus. The
-// figures that matter are the ratio of the round trips (target: within 1.5x of Ping) and the
-// calls per second of four clients at once, each on its own connection and thread.
+// A round trip through the bus bridge against the bare bus: the manager's BuildContextID and the
+// test widget's Join (two texts in, a new text out) through the client library's proxies, and
+// Join as a plain sd-bus call, beside org.freedesktop.DBus.Peer.Ping to the same service on the
+// same private bus. The figures that matter are the ratio of the round trips (target: within 1.5x
+// of Ping) and the calls per second of four clients at once, each on its own connection and thread.
 #include <benchmark/benchmark.h>
 #include <systemd/sd-bus.h>
 
@@ -33,6 +33,7 @@ const std::string& Address() {
 
 std::shared_ptr<bus::BusClient> Client() {
   auto types = std::make_shared<bus::TypeRegistry>();
+  types->AddLibrary(resources::DispatchTables(), resources::ProxyFactories());
   types->AddLibrary(dispatch_test::DispatchTables(), dispatch_test::ProxyFactories());
   std::shared_ptr<bus::BusClient> client;
   if (FAILED(bus::BusClient::Connect(Address().c_str(), types, &client))) std::abort();
@@ -72,6 +73,31 @@ void BM_JoinThroughProxy(benchmark::State& state) {
 }
 BENCHMARK(BM_JoinThroughProxy)->UseRealTime();
 BENCHMARK(BM_JoinThroughProxy)->Threads(4)->UseRealTime();
+
+void BM_BuildContextIDThroughProxy(benchmark::State& state) {
+  std::shared_ptr<bus::BusClient> client = Client();
+  ComPtr<DIQXKVOCtxMgr> manager;
+  if (FAILED(client->CreateInstance(u"QXKVO.CtxMgr", IID_DIQXKVOCtxMgr,
+                                    reinterpret_cast<void**>(manager.GetAddressOf())))) {
+    state.SkipWithError("no manager");
+    return;
+  }
+  object::UniqueBstr manufacturer = object::UniqueBstr::From(u"Corvanteq");
+  object::UniqueBstr product_class = object::UniqueBstr::From(u"ProductClass");
+  object::UniqueBstr instance = object::UniqueBstr::From(u"0001");
+  for (auto _ : state) {
+    BSTR id = nullptr;
+    if (FAILED(manager->BuildContextID(manufacturer.get(), product_class.get(), instance.get(),
+                                       &id))) {
+      state.SkipWithError("BuildContextID failed");
+    }
+    SysFreeString(id);
+  }
+  state.counters["calls_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BuildContextIDThroughProxy)->UseRealTime();
+BENCHMARK(BM_BuildContextIDThroughProxy)->Threads(4)->UseRealTime();
 
 void BM_JoinPlainCall(benchmark::State& state) {
   std::shared_ptr<bus::BusClient> client = Client();

@@ -125,6 +125,27 @@ TEST_F(BusClientTest, CallsAnswerWithTheirOutputsAndHResults) {
   EXPECT_EQ(count.type(), VT_I4);
 }
 
+TEST_F(BusClientTest, TheManagerAnswersThroughItsProxy) {
+  ComPtr<DIQXKVOCtxMgr> manager = Create<DIQXKVOCtxMgr>(u"QXKVO.CtxMgr");
+  ASSERT_TRUE(manager);
+  UniqueBstr id;
+  EXPECT_EQ(
+      manager->BuildContextID(UniqueBstr::From(u"Mfg").get(), UniqueBstr::From(u"Class").get(),
+                              UniqueBstr::From(u"Inst").get(), id.put()),
+      S_OK);
+  EXPECT_EQ(id.view(), u"#Mfg#Class#Inst");
+  // An enum in and a text out, and an object (the description collection) out.
+  UniqueBstr path;
+  EXPECT_EQ(manager->GetRegistryPath(UniqueBstr::From(u"#Mfg").get(), QXKVO_RegPathBase, 1, nullptr,
+                                     path.put()),
+            S_OK);
+  EXPECT_FALSE(path.view().empty());
+  ComPtr<IDispatch> descriptions;
+  ASSERT_EQ(manager->get_ContextDescriptions(descriptions.GetAddressOf()), S_OK);
+  ComPtr<DIQXKVOCtxDescs> collection;
+  EXPECT_EQ(descriptions.As(&collection), S_OK);
+}
+
 TEST_F(BusClientTest, AFailureBringsItsHResultAndErrorRecord) {
   ComPtr<ITestWidget> widget = Create<ITestWidget>(u"Test.EventWidget");
   ASSERT_TRUE(widget);

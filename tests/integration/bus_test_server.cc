@@ -1,7 +1,7 @@
-// The service the bus tests run against: the bridge on the bus at argv[1], serving the string
-// collection and string classes, the dispatch test widget and the event widget, with their
-// ProgIDs registered in the store that CTXMGR_STATE_DIR names (the event widget is one shared
-// object). Besides the bridge it answers
+// The service the bus tests run against: the bridge on the bus at argv[1], serving the system's
+// classes (the manager, descriptions, string collections and strings, registered as the service
+// registers them), the dispatch test widget and the event widget (one shared object), with their
+// ProgIDs in the store that CTXMGR_STATE_DIR names. Besides the bridge it answers
 // QXKVO.Test.Counts at /QXKVO/Test (exported objects, clients, live objects), for the tests that
 // check that nothing stays behind. SIGTERM ends it.
 #include <signal.h>
@@ -14,6 +14,7 @@
 #include "bus/bus_contract.h"
 #include "bus/bus_handles.h"
 #include "bus/service_bridge.h"
+#include "context/manager/served_classes.h"
 #include "event_widget_for_test.h"
 #include "platform/object/class_factory.h"
 #include "platform/object/com_object.h"
@@ -22,10 +23,9 @@
 #include "platform/object/module_lock.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
+#include "resources/class_registration.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_proxies.h"
-#include "strings/ctx_string.h"
-#include "strings/ctx_strings.h"
 
 namespace {
 
@@ -41,8 +41,6 @@ struct ServedClass {
 };
 
 const ServedClass kClasses[] = {
-    {&CLSID_QXKVOCtxStrings, u"QXKVO.CtxStrings", &object::CreateInstance<CQXKVOCtxStrings>},
-    {&CLSID_QXKVOCtxString, u"QXKVO.CtxString", &object::CreateInstance<CQXKVOCtxString>},
     {&dispatch_test::CLSID_TestWidget, u"Test.Widget",
      &object::CreateInstance<dispatch_test::CTestWidget>},
     {&kEventWidgetClsid, u"Test.EventWidget", &bus_test::CEventWidget::CreateShared},
@@ -85,6 +83,11 @@ int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: bus_test_server ADDRESS\n");
     return 2;
+  }
+  ServedClassObjects system_classes;
+  if (FAILED(system_classes.result()) || FAILED(resources::RegisterServedClasses(u"qxctxmod.so"))) {
+    std::fprintf(stderr, "bus_test_server: cannot register the system's classes\n");
+    return 1;
   }
   for (const ServedClass& served : kClasses) {
     if (!Register(served)) {
