@@ -38,7 +38,7 @@ class BusError {
   const char* message() const { return error_.message; }
 
  private:
-  sd_bus_error error_ = SD_BUS_ERROR_NULL;
+  sd_bus_error error_{nullptr, nullptr, 0};
 };
 
 // Opens a bus: "system", "session", or a D-Bus address such as "unix:path=/run/x". Negative

@@ -73,7 +73,7 @@ int ReplyHResultError(sd_bus_message* call, HRESULT hr, IErrorInfo* record,
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
   const std::string message = description.empty() ? code : std::string(code) + ": " + description;
-  sd_bus_error error = SD_BUS_ERROR_MAKE_CONST(kHResultError, nullptr);
+  const sd_bus_error error = {kHResultError, nullptr, 0};
   sd_bus_message* raw = nullptr;
   int result = sd_bus_message_new_method_error(call, &raw, &error);
   if (result < 0) return result;
