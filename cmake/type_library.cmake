@@ -6,10 +6,10 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # ctxmgr_type_library(NAME SOURCE file.types STEM stem [NAMESPACE ns] [INFO_NAMESPACE ns]
 #                     [SOURCES extra.cc...] [DEPS targets...])
-# Generates <folder>/<stem>_interfaces.h, <stem>_dispatch.h/.cc and <stem>_typelib.json into
-# ${PROJECT_BINARY_DIR}/generated/<folder>, <folder> being the calling folder below src/ (its
-# owner: generated/resources/ for the system's own), and makes the static library NAME of the
-# tables.
+# Generates <folder>/<stem>_interfaces.h, <stem>_dispatch.h/.cc, <stem>_proxies.h/.cc and
+# <stem>_typelib.json into ${PROJECT_BINARY_DIR}/generated/<folder>, <folder> being the calling
+# folder below src/ (its owner: generated/resources/ for the system's own), and makes the static
+# library NAME of the tables and proxies.
 function(ctxmgr_type_library name)
   cmake_parse_arguments(ARG "" "SOURCE;STEM;NAMESPACE;INFO_NAMESPACE" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_NAMESPACE)
@@ -24,6 +24,8 @@ function(ctxmgr_type_library name)
     ${out}/${ARG_STEM}_interfaces.h
     ${out}/${ARG_STEM}_dispatch.h
     ${out}/${ARG_STEM}_dispatch.cc
+    ${out}/${ARG_STEM}_proxies.h
+    ${out}/${ARG_STEM}_proxies.cc
     ${out}/${ARG_STEM}_typelib.json)
   set(generator ${PROJECT_SOURCE_DIR}/src/resources/typelib_gen.py)
   get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
@@ -36,7 +38,7 @@ function(ctxmgr_type_library name)
     COMMENT "Generating the type library ${ARG_STEM} from ${ARG_SOURCE}"
     VERBATIM)
   ctxmgr_library(${name}
-    SOURCES ${out}/${ARG_STEM}_dispatch.cc ${ARG_SOURCES}
+    SOURCES ${out}/${ARG_STEM}_dispatch.cc ${out}/${ARG_STEM}_proxies.cc ${ARG_SOURCES}
     DEPS ctxmgr_dispatch ${ARG_DEPS})
   # Only type libraries are generated; each sits under its owner's folder name.
   target_include_directories(${name} PUBLIC ${PROJECT_BINARY_DIR}/generated)

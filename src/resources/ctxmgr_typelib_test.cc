@@ -15,6 +15,7 @@ namespace {
 using object::CoclassInfo;
 using object::DispatchTable;
 using object::kParamIn;
+using object::kParamNullable;
 using object::kParamOptional;
 using object::kParamOut;
 using object::kParamRetval;
@@ -95,7 +96,7 @@ TEST(CtxMgrTypeLibraryTest, MembersKeepTheirDispidsArgumentsAndOrder) {
   ASSERT_NE(add, nullptr);
   ASSERT_EQ(add->params.size(), 9u);
   EXPECT_EQ(add->params[6].name, u"bstrValue");
-  EXPECT_EQ(add->params[6].flags, kParamIn | kParamOptional);
+  EXPECT_EQ(add->params[6].flags, kParamIn | kParamOptional | kParamNullable);
 
   const object::MemberInfo* added =
       object::FindMember(object::DispatchTraits<_DIQXKVOCtxMgrEvents>::Table(), u"ContextRemoved",

@@ -3,6 +3,7 @@
 
   <stem>_interfaces.h   the C++ interface declarations, enums, GUID constants, class records
   <stem>_dispatch.h/.cc the dispatch tables and the invoke stubs of every vtable interface
+  <stem>_proxies.h/.cc  the interface proxies that hand every call to a channel (the bus client)
   <stem>_typelib.json   the machine-readable description (bus bridge, docs)
 
 The source format is described at the top of ctxmgr.types. A malformed source stops the
@@ -16,6 +17,7 @@ import sys
 
 # The generator runs from the source tree at build time; it leaves no byte-code there.
 sys.dont_write_bytecode = True
+import typelib_bus  # noqa: E402
 from typelib_source import STORAGE, Parser, SourceError, finish  # noqa: E402
 
 
@@ -144,6 +146,8 @@ def param_flags(param):
         flags.append("::ctxmgr::object::kParamRetval")
     if param["optional"]:
         flags.append("::ctxmgr::object::kParamOptional")
+    if param["nullable"]:
+        flags.append("::ctxmgr::object::kParamNullable")
     return " | ".join(flags)
 
 
@@ -270,13 +274,141 @@ def emit_dispatch_source(model, stem, namespace, info_namespace, source_name, fo
 
 
 # ---------------------------------------------------------------------------------------------
+# Interface proxies: each vtable interface implemented by handing its calls to a ProxyChannel
+
+def derives_from_dispatch(model, interface):
+    interfaces = {i["name"]: i for i in model["interfaces"]}
+    while interface["base"] in interfaces:
+        interface = interfaces[interface["base"]]
+    return interface["base"] == "IDispatch"
+
+
+def emit_proxies_header(model, stem, info_namespace, source_name):
+    return "\n".join([
+        f"// Interface proxies of the type library {model['library']['name']}, generated from "
+        f"{source_name}: do not edit.",
+        "#pragma once", "",
+        "#include <span>", "",
+        '#include "platform/object/interface_proxy.h"', "",
+        f"namespace {info_namespace} {{", "",
+        "// One proxy factory per interface with a vtable, in source order.",
+        "std::span<const ::ctxmgr::object::ProxyFactory> ProxyFactories();", "",
+        f"}}  // namespace {info_namespace}", ""])
+
+
+def emit_proxy_member(member, index, namespace):
+    params = ", ".join((f"{namespace}::" if p["enum"] else "") + f"{p['cxx_type']} {p['name']}"
+                       for p in member["params"])
+    lines = [f"  HRESULT {member['cxx_name']}({params}) override {{"]
+    arguments = []
+    after = []
+    for position, p in enumerate(member["params"]):
+        name = p["name"]
+        if p["direction"] == "in":
+            if p["enum"]:
+                arguments.append(f"object::ProxyIn(static_cast<LONG>({name}))")
+            else:
+                arguments.append(f"object::ProxyIn({name})")
+        elif p["enum"]:
+            lines.append(f"    LONG e{position} = 0;")
+            arguments.append(f"object::ProxyOut({name} ? &e{position} : nullptr, VT_I4)")
+            after.append(f"    if (SUCCEEDED(hr) && {name}) *{name} = "
+                         f"static_cast<{namespace}::{p['enum']}>(e{position});")
+        else:
+            arguments.append(f"object::ProxyOut({name}, {p['vt_name']})")
+    if arguments:
+        lines.append(f"    VARIANT arguments[] = {{{', '.join(arguments)}}};")
+        call = f"channel_->ProxyCall(Table(), {index}, arguments)"
+    else:
+        call = f"channel_->ProxyCall(Table(), {index}, nullptr)"
+    if after:
+        lines.append(f"    const HRESULT hr = {call};")
+        lines.extend(after)
+        lines.append("    return hr;")
+    else:
+        lines.append(f"    return {call};")
+    lines.append("  }")
+    return lines
+
+
+def emit_proxies_source(model, stem, namespace, info_namespace, source_name, folder):
+    out = [f"// Interface proxies of the type library {model['library']['name']}, generated from "
+           f"{source_name}: do not edit.",
+           f'#include "{folder}/{stem}_proxies.h"', "",
+           "#include <new>", "",
+           f'#include "{folder}/{stem}_dispatch.h"', "",
+           "namespace {", "",
+           "using namespace ::ctxmgr;  // NOLINT: the platform's names, as the proxies use them", ""]
+    interfaces = vtable_interfaces(model)
+    for interface in interfaces:
+        iname = f"{namespace}::{interface['name']}"
+        out.append(f"class Proxy_{interface['name']} final : public {iname}, "
+                   "public object::InterfaceProxy {")
+        out.append(" public:")
+        out.append(f"  explicit Proxy_{interface['name']}(object::ProxyChannel* channel) "
+                   ": channel_(channel) {}")
+        out.append(f"  void* Interface() override {{ return static_cast<{iname}*>(this); }}")
+        out.append("  HRESULT QueryInterface(REFIID iid, void** object) override {")
+        out.append("    return channel_->ProxyQueryInterface(iid, object);")
+        out.append("  }")
+        out.append("  ULONG AddRef() override { return channel_->ProxyAddRef(); }")
+        out.append("  ULONG Release() override { return channel_->ProxyRelease(); }")
+        if derives_from_dispatch(model, interface):
+            out.extend([
+                "  HRESULT GetTypeInfoCount(UINT* count) override {",
+                "    return object::DispatchGetTypeInfoCount(count);",
+                "  }",
+                "  HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {",
+                "    return object::DispatchGetTypeInfo(index, info);",
+                "  }",
+                "  HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, "
+                "DISPID* dispids) override {",
+                "    return object::DispatchGetIDsOfNames(Table(), iid, names, count, dispids);",
+                "  }",
+                "  HRESULT Invoke(DISPID dispid, REFIID iid, LCID, WORD flags, DISPPARAMS* params, "
+                "VARIANT* result, EXCEPINFO*, UINT* argumentError) override {",
+                f"    return object::DispatchInvoke(Table(), static_cast<{iname}*>(this), dispid, iid, "
+                "flags, params, result, argumentError);",
+                "  }"])
+        for index, member in enumerate(interface["all_members"]):
+            out.extend(emit_proxy_member(member, index, namespace))
+        out.append("")
+        out.append(" private:")
+        out.append("  static const object::DispatchTable& Table() {")
+        out.append(f"    return object::DispatchTraits<{iname}>::Table();")
+        out.append("  }")
+        out.append("  object::ProxyChannel* channel_;")
+        out.append("};")
+        out.append("")
+        out.append(f"object::InterfaceProxy* Create_{interface['name']}(object::ProxyChannel* channel) {{")
+        out.append(f"  return new (std::nothrow) Proxy_{interface['name']}(channel);")
+        out.append("}")
+        out.append("")
+    out.append("}  // namespace")
+    out.append("")
+    out.append(f"namespace {info_namespace} {{")
+    out.append("")
+    out.append("std::span<const ::ctxmgr::object::ProxyFactory> ProxyFactories() {")
+    out.append("  static const ::ctxmgr::object::ProxyFactory kFactories[] = {")
+    for interface in interfaces:
+        out.append(f"      {{&::ctxmgr::object::DispatchTraits<{namespace}::{interface['name']}>::Table(), "
+                   f"&Create_{interface['name']}}},")
+    out.append("  };")
+    out.append("  return kFactories;")
+    out.append("}")
+    out.append("")
+    out.append(f"}}  // namespace {info_namespace}")
+    return "\n".join(out) + "\n"
+
+
+# ---------------------------------------------------------------------------------------------
 # The machine-readable description
 
 def emit_json(model):
     def param(p):
         return {"name": p["name"], "type": p["type"], "enum": p["enum"], "vt": p["vt_name"],
                 "cxx_type": p["cxx_type"], "direction": p["direction"], "retval": p["retval"],
-                "optional": p["optional"]}
+                "optional": p["optional"], "nullable": p["nullable"]}
 
     def member(m):
         return {"name": m["name"], "kind": m["kind"], "cxx_name": m["cxx_name"],
@@ -311,8 +443,13 @@ def write(path, text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("source")
-    parser.add_argument("--out", required=True, help="folder for the generated files")
-    parser.add_argument("--stem", required=True, help="file name stem, e.g. ctxmgr")
+    parser.add_argument("--out", help="folder for the generated files")
+    parser.add_argument("--stem", help="file name stem, e.g. ctxmgr")
+    parser.add_argument("--bus-docs", metavar="DOCS",
+                        help="write the bus contract instead: DOCS/<stem>-bus.xml and the tables "
+                             "of DOCS/bus.md")
+    parser.add_argument("--check", action="store_true",
+                        help="with --bus-docs: only compare, and fail when the files differ")
     parser.add_argument("--folder", default="resources",
                         help="the owner's folder below src/, which the generated includes name")
     parser.add_argument("--namespace", default="ctxmgr", help="namespace of the interfaces")
@@ -329,8 +466,12 @@ def main():
     except OSError as error:
         print(f"{args.source}: error: {error.strerror}", file=sys.stderr)
         return 1
-    os.makedirs(args.out, exist_ok=True)
     name = os.path.basename(args.source)
+    if not args.stem or not (args.out or args.bus_docs):
+        parser.error("--stem and one of --out or --bus-docs are required")
+    if args.bus_docs:
+        return bus_docs(model, args, name)
+    os.makedirs(args.out, exist_ok=True)
     outputs = {
         f"{args.stem}_interfaces.h": emit_interfaces(
             model, args.stem, args.namespace, args.info_namespace, name),
@@ -338,11 +479,47 @@ def main():
             model, args.stem, args.namespace, args.info_namespace, name, args.folder),
         f"{args.stem}_dispatch.cc": emit_dispatch_source(
             model, args.stem, args.namespace, args.info_namespace, name, args.folder),
+        f"{args.stem}_proxies.h": emit_proxies_header(
+            model, args.stem, args.info_namespace, name),
+        f"{args.stem}_proxies.cc": emit_proxies_source(
+            model, args.stem, args.namespace, args.info_namespace, name, args.folder),
         f"{args.stem}_typelib.json": emit_json(model),
     }
     for file_name, content in outputs.items():
         write(os.path.join(args.out, file_name), content)
     return 0
+
+
+def bus_docs(model, args, source_name):
+    """Writes (or, with --check, compares) the bus contract files in the docs folder."""
+    xml_path = os.path.join(args.bus_docs, f"{args.stem}-bus.xml")
+    markdown_path = os.path.join(args.bus_docs, "bus.md")
+    try:
+        with open(markdown_path, encoding="utf-8") as f:
+            markdown = f.read()
+        wanted = {xml_path: typelib_bus.emit_xml(model, source_name),
+                  markdown_path: typelib_bus.spliced_markdown(markdown, model)}
+    except (OSError, ValueError) as error:
+        print(f"{markdown_path}: error: {error}", file=sys.stderr)
+        return 1
+    stale = []
+    for path, text in wanted.items():
+        try:
+            with open(path, encoding="utf-8") as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current == text:
+            continue
+        if args.check:
+            stale.append(path)
+        else:
+            write(path, text)
+    for path in stale:
+        print(f"{path}: error: differs from what the type source gives; run "
+              f"typelib_gen.py {args.source} --stem {args.stem} --bus-docs {args.bus_docs}",
+              file=sys.stderr)
+    return 1 if stale else 0
 
 
 if __name__ == "__main__":

@@ -81,6 +81,15 @@ class DescriptionTest(unittest.TestCase):
         self.assertEqual([m["slot"] for m in plugin["members"]], [14, 15])
         self.assertIsNone(plugin["members"][0]["dispid"])
 
+    def test_nullable_strings(self):
+        # Marked ones, an optional BSTR, and a plain one that is not.
+        cases = [(("DIQXKVOCtxStrings", "Find", "method"), 0, True),
+                 (("DIQXKVOCtxStrings", "Add", "method"), 6, True),
+                 (("IQXKVONamedObject", "GetName", "method"), 0, True),
+                 (("DIQXKVOCtxStrings", "ExpandString", "method"), 0, False)]
+        for key, index, nullable in cases:
+            self.assertEqual(self.member(*key)["params"][index]["nullable"], nullable, key)
+
     def test_coclasses(self):
         served = {c["class"]: c for c in self.model["coclasses"] if c["served"]}
         self.assertEqual(len(served), 6)
@@ -96,7 +105,8 @@ class MalformedSourceTest(unittest.TestCase):
     def test_good_source_writes_every_output(self):
         code, err, written = run(HEADER + GOOD_INTERFACE)
         self.assertEqual(code, 0, err)
-        self.assertEqual(written, ["t_dispatch.cc", "t_dispatch.h", "t_interfaces.h", "t_typelib.json"])
+        self.assertEqual(written, ["t_dispatch.cc", "t_dispatch.h", "t_interfaces.h", "t_proxies.cc",
+                                   "t_proxies.h", "t_typelib.json"])
 
     def test_refused_with_line_number(self):
         iface = "interface IB dual base(IDispatch) uuid(11111111-2222-3333-4444-555555555557)\n"
@@ -116,6 +126,7 @@ class MalformedSourceTest(unittest.TestCase):
              "  method M id(3) ()\nend\n", 3, "no id()"),
             (HEADER + "coclass K uuid(11111111-2222-3333-4444-555555555559) default(INone)\n", 2, "names no interface"),
             (HEADER + "enum E\n  A = x\nend\n", 3, "NAME = VALUE"),
+            (HEADER + iface + "  method M id(1) (in nullable long a)\nend\n", 3, "must be a BSTR"),
         ]
         for source, line, words in cases:
             code, err, written = run(source)

@@ -233,19 +233,22 @@ class Parser:
     def param(self, line, text):
         words = text.split()
         flags = set()
-        while words and words[0] in ("in", "out", "retval", "optional"):
+        while words and words[0] in ("in", "out", "retval", "optional", "nullable"):
             if words[0] in flags:
                 self.fail(line, f"'{words[0]}' given twice in '{text}'")
             flags.add(words.pop(0))
         if len(words) != 2:
-            self.fail(line, f"a parameter is '[in|out] [retval] [optional] TYPE NAME': '{text}'")
+            self.fail(line, f"a parameter is '[in|out] [retval] [optional] [nullable] TYPE NAME': "
+                            f"'{text}'")
         type_text, name = words
         if not IDENT_RE.match(name):
             self.fail(line, f"'{name}' is not a parameter name")
         if ("in" in flags) == ("out" in flags):
             self.fail(line, f"parameter '{name}' is either 'in' or 'out'")
         return {"name": name, "type_text": type_text, "direction": "out" if "out" in flags else "in",
-                "retval": "retval" in flags, "optional": "optional" in flags, "line": line}
+                "retval": "retval" in flags, "optional": "optional" in flags,
+                "nullable": "nullable" in flags or ("optional" in flags and type_text == "BSTR"),
+                "line": line}
 
     def close(self, block):
         kind, target, line = block
@@ -303,6 +306,8 @@ class Parser:
                 self.fail(line, f"retval '{param['name']}' must be the last parameter, and out")
             if param["optional"] and param["direction"] != "in":
                 self.fail(line, f"optional '{param['name']}' must be an in parameter")
+            if param["nullable"] and param["type"] != "BSTR":
+                self.fail(line, f"nullable '{param['name']}' must be a BSTR")
         if member["kind"] == "propget":
             if not params or not params[-1]["retval"] or any(p["direction"] == "out" for p in params[:-1]):
                 self.fail(line, f"propget '{member['name']}' ends with its one out retval parameter")

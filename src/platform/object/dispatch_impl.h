@@ -41,6 +41,8 @@ inline constexpr std::uint8_t kParamIn = 0x1;
 inline constexpr std::uint8_t kParamOut = 0x2;
 inline constexpr std::uint8_t kParamRetval = 0x4;
 inline constexpr std::uint8_t kParamOptional = 0x8;
+// A BSTR whose absence (null) differs from an empty one; the bus carries it with its presence.
+inline constexpr std::uint8_t kParamNullable = 0x10;
 
 enum class MemberKind : WORD {
   kMethod = DISPATCH_METHOD,

@@ -1,0 +1,32 @@
+// A private message bus for the integration tests and the benchmark: a dbus-daemon with a
+// session-like configuration written into a temporary directory, and a test server (a program
+// given the bus address) on it with a store and home of its own there. Everything is stopped and
+// removed when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace ctxmgr::bus_test {
+
+class PrivateBus {
+ public:
+  PrivateBus() = default;
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+  ~PrivateBus();
+
+  // Starts the daemon and `server` (given the bus address); false, with a message on stderr,
+  // when either did not come up.
+  bool Start(const std::string& server);
+  const std::string& address() const { return address_; }
+
+ private:
+  std::string directory_;
+  std::string address_;
+  pid_t daemon_ = -1;
+  pid_t server_ = -1;
+};
+
+}  // namespace ctxmgr::bus_test
