@@ -8,9 +8,10 @@ namespace {
 constexpr const CommandSpec* kCommands[] = {
     &kRegQueryCommand,  &kRegAddCommand,      &kRegDeleteCommand,   &kRegExportCommand,
     &kRegImportCommand, &kStoreBackupCommand, &kStoreCheckCommand,  &kPathCommand,
-    &kDevicesCommand,   &kListCommand,        &kShowCommand,        &kGetCommand,
-    &kSetCommand,       &kFuncGetCommand,     &kFuncSetCommand,     &kStringsCommand,
-    &kExpandCommand,    &kSettingsGetCommand, &kSettingsSetCommand, &kHelpCommand,
+    &kDevicesCommand,   &kDriveCommand,       &kListCommand,        &kShowCommand,
+    &kGetCommand,       &kSetCommand,         &kFuncGetCommand,     &kFuncSetCommand,
+    &kStringsCommand,   &kExpandCommand,      &kSettingsGetCommand, &kSettingsSetCommand,
+    &kHelpCommand,
 };
 
 constexpr OptionSpec kGlobalOptions[] = {

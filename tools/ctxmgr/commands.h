@@ -12,6 +12,7 @@ extern const CommandSpec kFuncGetCommand;
 extern const CommandSpec kFuncSetCommand;
 extern const CommandSpec kGetCommand;
 extern const CommandSpec kDevicesCommand;
+extern const CommandSpec kDriveCommand;
 extern const CommandSpec kHelpCommand;
 extern const CommandSpec kListCommand;
 extern const CommandSpec kPathCommand;

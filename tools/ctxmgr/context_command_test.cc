@@ -147,4 +147,83 @@ TEST_F(ContextCommandTest, BadArgumentsAreRefusedNamingThemAndChangeNothing) {
             ctxmgr::files::ReadWholeFile(folder_ + "/before.reg").content);
 }
 
+TEST_F(ContextCommandTest, DriveGivesTheStoredShareOrAnEmptyLineOnThisMachine) {
+  Import();
+  const std::string id = "#Acme#Scanner#S1";
+  struct Case {
+    const char* keyword;  // the Storage datum set before the run
+    std::string data;
+    std::string out;
+  };
+  // No machine running the tests has this share mounted, nor a device of this ID.
+  const std::string share = "\\\\ctxmgr-test-nowhere\\Scans";
+  const std::vector<Case> cases = {
+      {nullptr, "", "\n"},  // no Storage data at all
+      {"UNCPath", share, share + "\n"},
+      {"UNCPath", "", "\n"},
+      {"DeviceInstanceId", "/devices/ctxmgr-test/absent", "\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.keyword != nullptr) {
+      ASSERT_EQ(Ctxmgr({"func", "set", id, "Storage", c.keyword, c.data}).exit_code, 0);
+    }
+    const ProgramRun run = Ctxmgr({"drive", id});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << (c.keyword ? c.keyword : "nothing");
+    EXPECT_EQ(run.err, "");
+  }
+  ASSERT_EQ(Ctxmgr({"func", "set", id, "Storage", "UNCPath", share}).exit_code, 0);
+  const ProgramRun json = Ctxmgr({"drive", "--json", id});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json({{"drivePrefix", share}}));
+}
+
+TEST_F(ContextCommandTest, DriveOfAContextThatDoesNotExistFails) {
+  Import();
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string error;
+  } kCases[] = {
+      {{"drive", "#Acme#Scanner#S9"}, 1, "error: 0x80004005 E_FAIL: no context #Acme#Scanner#S9"},
+      {{"drive", "#Nobody"}, 1, "E_FAIL: no context #Nobody"},
+      {{"drive", ""}, 1, "E_FAIL: the drive mapper needs a device context's ID"},
+      {{"drive"}, 2, "E_INVALIDARG"},
+      {{"drive", "#Acme#Scanner#S1", "extra"}, 2, "E_INVALIDARG"},
+  };
+  for (const auto& c : kCases) {
+    const ProgramRun run = Ctxmgr(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+  // A fresh store: the classes are registered at first use, and the context is still missing.
+  const ProgramRun fresh = ctxmgr::test_support::RunProgram(
+      CTXMGR_BINARY, {"--store", folder_ + "/fresh", "drive", "#Acme#Scanner#S1"},
+      {{"HOME", folder_}});
+  EXPECT_EQ(fresh.exit_code, 1);
+  EXPECT_NE(fresh.err.find("E_FAIL: no context #Acme#Scanner#S1"), std::string::npos) << fresh.err;
+}
+
+TEST_F(ContextCommandTest, DriveOfAMountedVolumeOfThisMachineIsItsMountPoint) {
+  const ProgramRun devices = Ctxmgr({"devices", "--json"});
+  ASSERT_EQ(devices.exit_code, 0) << devices.err;
+  std::string volume, mount_point;
+  const auto listing = nlohmann::json::parse(devices.out);
+  for (const auto& device : listing["devices"]) {
+    if (device["class"] == "Volume" && !device["mount_points"].empty()) {
+      volume = device["id"];
+      mount_point = device["mount_points"][0];
+      break;
+    }
+  }
+  if (volume.empty()) GTEST_SKIP() << "this machine shows no mounted volume in its device tree";
+  Import();
+  const std::string id = "#Acme#Scanner#S1";
+  ASSERT_EQ(Ctxmgr({"func", "set", id, "Storage", "DeviceInstanceId", volume}).exit_code, 0);
+  const ProgramRun run = Ctxmgr({"drive", id});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, mount_point + "\n") << volume;
+}
+
 }  // namespace

@@ -28,10 +28,17 @@ std::u16string ModulePath() {
 
 }  // namespace
 
-Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager) {
+Outcome RegisterServedClassesIfMissing() {
   if (!resources::ServedClassesRegistered()) {
     const HRESULT registered = resources::RegisterServedClasses(ModulePath());
     if (FAILED(registered)) return {registered, "cannot register the served classes in the store"};
+  }
+  return {};
+}
+
+Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager) {
+  if (Outcome registered = RegisterServedClassesIfMissing(); FAILED(registered.result)) {
+    return registered;
   }
   const HRESULT created = object::CreateInstance<CQXKVOCtxMgr>(
       nullptr, DIQXKVOCtxMgr::kIid, reinterpret_cast<void**>(manager->GetAddressOf()));

@@ -14,6 +14,10 @@
 
 namespace ctxmgr::cli {
 
+// Writes the served classes' entries into a store that lacks them, so that a fresh store works
+// at first use (the manager's default manufacturer and the ProgIDs live there).
+Outcome RegisterServedClassesIfMissing();
+
 Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager);
 
 // An empty ID is the manager's manufacturer context.

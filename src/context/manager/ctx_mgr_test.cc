@@ -302,8 +302,9 @@ TEST_F(CtxMgrTest, ServedClassesAreCreatedByClassIdAndProgId) {
   BuildAcmeTree();
   const ServedClassObjects served;
   ASSERT_EQ(served.result(), S_OK);
-  for (const char16_t* prog_id : {u"QXKVO.CtxMgr", u"QXKVO.CtxMgr.1", u"QXKVO.CtxDescs",
-                                  u"QXKVO.CtxDesc", u"QXKVO.CtxStrings", u"QXKVO.CtxString"}) {
+  for (const char16_t* prog_id :
+       {u"QXKVO.CtxMgr", u"QXKVO.CtxMgr.1", u"QXKVO.CtxDescs", u"QXKVO.CtxDesc",
+        u"QXKVO.CtxStrings", u"QXKVO.CtxString", u"QXKVO.DriveMapper"}) {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(prog_id, &clsid), S_OK);
     ComPtr<IDispatch> object;

@@ -3,6 +3,7 @@
 #include "context/manager/ctx_mgr.h"
 #include "descriptions/ctx_desc.h"
 #include "descriptions/ctx_descs.h"
+#include "drives/drive_mapper.h"
 #include "platform/object/class_factory.h"
 #include "platform/object/com_object.h"
 #include "strings/ctx_string.h"
@@ -22,6 +23,7 @@ constexpr ServedClass kServedClasses[] = {
     {CLSID_QXKVOCtxDesc, &object::CreateInstance<CQXKVOCtxDesc>},
     {CLSID_QXKVOCtxStrings, &object::CreateInstance<CQXKVOCtxStrings>},
     {CLSID_QXKVOCtxString, &object::CreateInstance<CQXKVOCtxString>},
+    {CLSID_QXKVODriveMapper, &object::CreateInstance<CQXKVODriveMapper>},
 };
 
 }  // namespace

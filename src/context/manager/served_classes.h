@@ -1,6 +1,7 @@
 // The class objects of the served classes, registered for creation by class ID for as long as a
 // ServedClassObjects lives: CoCreateInstance (and, once the class entries are in HKCR, creation
-// by ProgID) then makes managers, descriptions, collections and strings in this process.
+// by ProgID) then makes managers, descriptions, collections, strings and drive mappers in this
+// process.
 #pragma once
 
 #include <vector>
