@@ -2,6 +2,8 @@
 // machine: the mount point of the device stored under Storage / DeviceInstanceId, else the
 // stored UNC path, else nothing (an empty line). The mapper is created the way any program
 // creates it, through the class objects of the served classes, and it creates its own manager.
+#include <string>
+
 #include "commands.h"
 #include "context/manager/served_classes.h"
 #include "context_output.h"
