@@ -219,14 +219,4 @@ HRESULT CQXKVOCtxString::WriteValue(std::u16string_view value) {
   return S_OK;
 }
 
-HRESULT CQXKVOCtxString::IniSave(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/,
-                                 LONG /*lIndex*/) {
-  return E_NOTIMPL;
-}
-
-HRESULT CQXKVOCtxString::IniLoad(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/,
-                                 LONG /*lIndex*/) {
-  return E_NOTIMPL;
-}
-
 }  // namespace ctxmgr

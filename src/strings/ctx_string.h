@@ -55,7 +55,10 @@ class CQXKVOCtxString : public object::ObjectRoot,
   // read takes, empty, or holding a comma or a NUL) is refused with E_INVALIDARG; nothing changes.
   HRESULT put_Value(BSTR bstrValue) override;
 
-  // IQXKVOPropStorage: the state file is not written or read yet; both answer E_NOTIMPL.
+  // IQXKVOPropStorage: the string is the line `lIndex` of the section named by the prefix:
+  // name, ID, IsDynamic, RegRoot, RegPath, RegKeyName and Value, comma-separated
+  // (ctx_string_state_file.cc). Loading assigns the value read again through put_Value, so a
+  // string with a location writes it to the registry; the result is that of reading the line.
   HRESULT IniSave(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override;
   HRESULT IniLoad(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override;
 

@@ -2,7 +2,9 @@
 // the collection's dispatch interface and its item class. The base keeps the entries in the
 // order they were added, serves the three standard members (_NewEnum, Item counted from 1,
 // Count), makes the collection a named framework object, and declares the ten overridable steps
-// that saving and loading the collection call around their work.
+// that saving and loading the collection call around their work. Saving and loading write and
+// read the collection's section of the state file and its elements below it
+// (collection_state_file.h); loading replaces the entries with the elements read.
 //
 // Entries: each normally holds one item as a dispatch reference, counted once by the entry.
 // Item and the enumerator hand out copies, so a caller owns what it receives and the list never
@@ -15,12 +17,16 @@
 #include <span>
 
 #include "descriptions/framework/base_object.h"
+#include "descriptions/framework/collection_state_file.h"
 #include "descriptions/framework/named_object_impl.h"
+#include "platform/object/com_object.h"
+#include "platform/object/com_ptr.h"
 #include "platform/object/dispatch_impl.h"
 #include "platform/object/enum_variant.h"
 #include "platform/object/guard_memory.h"
 #include "platform/object/object_root.h"
 #include "platform/object/variant.h"
+#include "platform/profile/profile_batch.h"
 #include "resources/ctxmgr_interfaces.h"
 
 namespace ctxmgr {
@@ -63,9 +69,17 @@ class IQXKVOPropStorageBaseImpl
     return S_OK;
   }
 
-  // IQXKVOPropStorage: the state file is not written yet; saving answers E_NOTIMPL.
-  HRESULT IniSave(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/, LONG /*lIndex*/) override {
-    return E_NOTIMPL;
+  // IQXKVOPropStorage: the collection's "Name" and "Count" and each element below them.
+  HRESULT IniSave(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override {
+    OnBeginPersist();
+    OnBeforeSave(bstrFileName, bstrSectionPrefix, lIndex);
+    LONG name_resource_id = 0;
+    this->GetNameResourceID(&name_resource_id);
+    const HRESULT hr = SaveCollectionSection(this->name(), name_resource_id, bstrFileName,
+                                             bstrSectionPrefix, lIndex, entries_);
+    OnAfterSave(bstrFileName, bstrSectionPrefix, lIndex);
+    OnEndPersist();
+    return hr;
   }
 
   // The overridable steps, in their slot order. The first eight do nothing by default; saving
@@ -133,14 +147,57 @@ class IQXKVOPropStorageBaseImpl
 
 template <class Collection, class Item>
 class IQXKVOPropStorageImpl : public IQXKVOPropStorageBaseImpl<Collection, Item> {
+  using Base = IQXKVOPropStorageBaseImpl<Collection, Item>;
+
  public:
-  // IQXKVOPropStorage: the state file is not read yet; loading answers E_NOTIMPL.
-  HRESULT IniLoad(BSTR /*bstrFileName*/, BSTR /*bstrSectionPrefix*/, LONG /*lIndex*/) override {
-    return E_NOTIMPL;
+  // IQXKVOPropStorage: empties the collection and reads "Count" elements, each a new item. An
+  // item that cannot be created is passed over; the first one that fails to load is dropped and
+  // ends the load with its failure, and the items read before it stay.
+  HRESULT IniLoad(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override {
+    this->OnBeginPersist();
+    this->OnBeforeLoad(bstrFileName, bstrSectionPrefix, lIndex);
+    const HRESULT hr =
+        object::GuardMemory([&] { return LoadElements(bstrFileName, bstrSectionPrefix, lIndex); });
+    this->OnAfterLoad(bstrFileName, bstrSectionPrefix, lIndex);
+    this->OnEndPersist();
+    return hr;
   }
 
  protected:
-  using IQXKVOPropStorageBaseImpl<Collection, Item>::IQXKVOPropStorageBaseImpl;
+  using Base::Base;
+
+ private:
+  HRESULT LoadElements(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) {
+    // One parse of the file for the collection and every element below it.
+    profile::ProfileBatch batch;
+    CollectionSectionRead read;
+    LONG name_resource_id = 0;
+    this->GetNameResourceID(&name_resource_id);
+    HRESULT hr = ReadCollectionSection(this->name(), name_resource_id, bstrFileName,
+                                       bstrSectionPrefix, lIndex, read);
+    if (FAILED(hr)) return hr;
+    const object::UniqueBstr name = object::UniqueBstr::From(read.name);
+    const object::UniqueBstr element_prefix = object::UniqueBstr::From(read.element_prefix);
+    if (name.is_null() || element_prefix.is_null()) return E_OUTOFMEMORY;
+    if (hr = this->SetObjectName(name.get()); FAILED(hr)) return hr;
+    this->ClearEntries();
+    for (LONG i = 0; i < read.count; ++i) {
+      ComPtr<IQXKVOPropStorage> storage;
+      if (FAILED(object::CreateInstance<Item>(nullptr, IQXKVOPropStorage::kIid,
+                                              reinterpret_cast<void**>(storage.GetAddressOf())))) {
+        continue;
+      }
+      Item* item = static_cast<Item*>(storage.Get());
+      this->OnBeforeLoadItem(item);
+      if (hr = storage->IniLoad(bstrFileName, element_prefix.get(), i); FAILED(hr)) return hr;
+      this->OnAfterLoadItem(item);
+      ComPtr<IDispatch> dispatch;
+      if (hr = storage.As(&dispatch); FAILED(hr)) return hr;
+      object::UniqueVariant entry = object::UniqueVariant::FromDispatch(dispatch.Get());
+      if (hr = this->AddItem(*entry.get()); FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
 };
 
 }  // namespace ctxmgr
