@@ -62,14 +62,17 @@ HRESULT CQXKVORegDefault::Apply() const {
   }
 }
 
-LONG ApplyRegistryDefaults(std::u16string_view data_file_name, std::u16string_view section_name) {
+LONG RegistryDefaultsCount(std::u16string_view data_file_name, std::u16string_view section_name) {
   std::string file;
   if (FAILED(persistence::IniFileNameFromWide(data_file_name, file))) return 0;
+  const std::string section = text::Utf16ToUtf8(section_name);
+  return static_cast<LONG>(GetPrivateProfileIntA(section.c_str(), "Count", 0, file.c_str()));
+}
+
+LONG ApplyRegistryDefaults(std::u16string_view data_file_name, std::u16string_view section_name) {
   // One parse of the data file for the count and every line.
   profile::ProfileBatch batch;
-  const std::string section = text::Utf16ToUtf8(section_name);
-  const LONG count =
-      static_cast<LONG>(GetPrivateProfileIntA(section.c_str(), "Count", 0, file.c_str()));
+  const LONG count = RegistryDefaultsCount(data_file_name, section_name);
   LONG applied = 0;
   for (LONG i = 0; i < count; ++i) {
     CQXKVORegDefault entry;

@@ -40,4 +40,8 @@ class CQXKVORegDefault {
 // A missing file or section, or a file name the INI layer refuses, applies nothing.
 LONG ApplyRegistryDefaults(std::u16string_view data_file_name, std::u16string_view section_name);
 
+// The "Count" of the section (0 when missing or refused), so that a caller can tell whether
+// every entry was applied.
+LONG RegistryDefaultsCount(std::u16string_view data_file_name, std::u16string_view section_name);
+
 }  // namespace ctxmgr

@@ -6,12 +6,12 @@ namespace ctxmgr::cli {
 namespace {
 
 constexpr const CommandSpec* kCommands[] = {
-    &kRegQueryCommand,  &kRegAddCommand,      &kRegDeleteCommand,   &kRegExportCommand,
-    &kRegImportCommand, &kStoreBackupCommand, &kStoreCheckCommand,  &kPathCommand,
-    &kDevicesCommand,   &kDriveCommand,       &kListCommand,        &kShowCommand,
-    &kGetCommand,       &kSetCommand,         &kFuncGetCommand,     &kFuncSetCommand,
-    &kStringsCommand,   &kExpandCommand,      &kSettingsGetCommand, &kSettingsSetCommand,
-    &kHelpCommand,
+    &kRegQueryCommand,    &kRegAddCommand,        &kRegDeleteCommand,   &kRegExportCommand,
+    &kRegImportCommand,   &kApplyDefaultsCommand, &kStoreBackupCommand, &kStoreCheckCommand,
+    &kPathCommand,        &kDevicesCommand,       &kDriveCommand,       &kListCommand,
+    &kShowCommand,        &kGetCommand,           &kSetCommand,         &kFuncGetCommand,
+    &kFuncSetCommand,     &kStringsCommand,       &kExpandCommand,      &kSettingsGetCommand,
+    &kSettingsSetCommand, &kHelpCommand,
 };
 
 constexpr OptionSpec kGlobalOptions[] = {

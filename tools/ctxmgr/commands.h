@@ -7,6 +7,7 @@
 
 namespace ctxmgr::cli {
 
+extern const CommandSpec kApplyDefaultsCommand;
 extern const CommandSpec kExpandCommand;
 extern const CommandSpec kFuncGetCommand;
 extern const CommandSpec kFuncSetCommand;

@@ -1,5 +1,8 @@
 #include "platform/profile/profile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -186,6 +189,26 @@ std::optional<std::string> ReadProfileString(std::string_view section, std::stri
   }
   SetLastError(kErrorSuccess);
   return std::string(*value);
+}
+
+}  // namespace ctxmgr::profile
+
+namespace ctxmgr::profile {
+
+DWORD ProfileFileProblem(std::string_view file_name, bool writing) {
+  const NamedFileTarget target = ResolveNamedFileTarget(NormalizeProfilePath(file_name));
+  if (target.error != 0) return ErrorFromErrno(target.error, writing);
+  struct stat info {};
+  if (::stat(target.path.c_str(), &info) == 0) {
+    return ::access(target.path.c_str(), writing ? W_OK : R_OK) == 0 ? kErrorSuccess
+                                                                     : kErrorAccessDenied;
+  }
+  if (errno != ENOENT) return ErrorFromErrno(errno, writing);
+  if (!writing) return kErrorFileNotFound;
+  const auto slash = target.path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.path.substr(0, slash + 1);
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kErrorPathNotFound;
+  return kErrorSuccess;
 }
 
 }  // namespace ctxmgr::profile

@@ -45,4 +45,11 @@ namespace ctxmgr::profile {
 std::optional<std::string> ReadProfileString(std::string_view section, std::string_view key,
                                              std::string_view file_name);
 
+// Why a caller's file name cannot serve as a profile file, before any call reads or writes it,
+// for a tool to tell its user instead of reading defaults from it: kErrorSuccess; for reading,
+// kErrorFileNotFound when nothing is there; kErrorPathNotFound when the folder of a file to
+// write is missing; kErrorAccessDenied when the name (after its symlinks) is not a regular file;
+// kErrorCantResolveFilename for a symlink loop. A missing file is fine for writing.
+DWORD ProfileFileProblem(std::string_view file_name, bool writing);
+
 }  // namespace ctxmgr::profile

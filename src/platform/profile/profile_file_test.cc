@@ -111,5 +111,33 @@ TEST(ProfileFile, AFileTheCallerMayNotWriteStaysAsItWas) {
   EXPECT_EQ(folder.Read("f.ini"), "[S]\nk=old\n");
 }
 
+TEST(ProfileFile, AFileNameIsCheckedBeforeUse) {
+  TemporaryFolder folder;
+  folder.Write("real.ini", "[S]\nk=v\n");
+  std::filesystem::create_symlink("real.ini", folder.File("link.ini"));
+  std::filesystem::create_symlink("missing.ini", folder.File("dangling.ini"));
+  std::filesystem::create_symlink("loop.ini", folder.File("loop.ini"));
+  ASSERT_EQ(::mkfifo(folder.File("fifo.ini").c_str(), 0600), 0);
+  const struct {
+    std::string name;
+    DWORD reading, writing;
+  } kCases[] = {
+      {folder.File("real.ini"), kErrorSuccess, kErrorSuccess},
+      {folder.File("link.ini"), kErrorSuccess, kErrorSuccess},
+      {folder.File("dangling.ini"), kErrorFileNotFound, kErrorSuccess},
+      {folder.File("new.ini"), kErrorFileNotFound, kErrorSuccess},
+      {folder.File("no/such/folder.ini"), kErrorFileNotFound, kErrorPathNotFound},
+      {folder.File("fifo.ini"), kErrorAccessDenied, kErrorAccessDenied},
+      {folder.path(), kErrorAccessDenied, kErrorAccessDenied},
+      {"/dev/null", kErrorAccessDenied, kErrorAccessDenied},
+      {folder.File("loop.ini"), kErrorCantResolveFilename, kErrorCantResolveFilename},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ProfileFileProblem(c.name, false), c.reading);
+    EXPECT_EQ(ProfileFileProblem(c.name, true), c.writing);
+  }
+}
+
 }  // namespace
 }  // namespace ctxmgr::profile
