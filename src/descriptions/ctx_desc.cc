@@ -211,14 +211,4 @@ HRESULT CQXKVOCtxDesc::Delete() {
   return result;
 }
 
-HRESULT CQXKVOCtxDesc::IniSave(BSTR, BSTR, LONG) {
-  if (FAILED(RefusalWhenStale())) return kStaleResult;
-  return E_NOTIMPL;
-}
-
-HRESULT CQXKVOCtxDesc::IniLoad(BSTR, BSTR, LONG) {
-  if (FAILED(RefusalWhenStale())) return kStaleResult;
-  return E_NOTIMPL;
-}
-
 }  // namespace ctxmgr

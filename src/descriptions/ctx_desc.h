@@ -92,7 +92,11 @@ class CQXKVOCtxDesc : public object::ObjectRoot,
   // Deletes the context's key with everything below it; the description is stale afterwards.
   HRESULT Delete() override;
 
-  // IQXKVOPropStorage: the state file is not written or read yet (E_NOTIMPL unless stale).
+  // IQXKVOPropStorage (ctx_desc_state_file.cc): the section "ContextDescription" (with the
+  // index) below the prefix holds "Name" and "ContextID", and the strings' collection below it.
+  // Loading takes the context ID text as it stands, deriving nothing from it; a section that the
+  // file does not hold fails the load with E_FAIL. A stale description does nothing and answers
+  // kStaleResult.
   HRESULT IniSave(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override;
   HRESULT IniLoad(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override;
 

@@ -293,7 +293,7 @@ TEST_F(CtxDescTest, AStaleDescriptionRefusesEverythingButItsManagerAndStatus) {
   ASSERT_EQ(status->SetStale(0), S_OK);
   object::UniqueBstr id;
   EXPECT_EQ(d->get_ContextID(id.put()), S_OK);
-  EXPECT_EQ(storage->IniSave(nullptr, nullptr, 0), E_NOTIMPL);
+  EXPECT_EQ(storage->IniSave(nullptr, nullptr, 0), E_INVALIDARG);  // saving again: no file named
 }
 
 TEST_F(CtxDescTest, ADescriptionOfItsOwnHasStringsButNoManager) {

@@ -120,16 +120,4 @@ HRESULT CQXKVOCtxMgr::RemoveContext(BSTR) {
   return scope.result;
 }
 
-HRESULT CQXKVOCtxMgr::IniSave(BSTR, BSTR, LONG) {
-  CAPITrace scope(scope_names::kCtxMgrIniSave, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
-  scope.result = E_NOTIMPL;
-  return scope.result;
-}
-
-HRESULT CQXKVOCtxMgr::IniLoad(BSTR, BSTR, LONG) {
-  CAPITrace scope(scope_names::kCtxMgrIniLoad, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
-  scope.result = E_NOTIMPL;
-  return scope.result;
-}
-
 }  // namespace ctxmgr

@@ -19,6 +19,7 @@
 #include "descriptions/framework/error_info_support.h"
 #include "descriptions/framework/named_object_impl.h"
 #include "descriptions/manager_link.h"
+#include "foundation/call_scope.h"
 #include "platform/messaging/messaging.h"
 #include "platform/messaging/unique_window.h"
 #include "platform/object/bstr.h"
@@ -84,9 +85,20 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
   HRESULT EndNewContext(IDispatch* pdispCtxDesc) override;
   HRESULT RemoveContext(BSTR ContextID) override;
 
-  // IQXKVOPropStorage: the state file is not written or read yet (E_NOTIMPL).
+  // IQXKVOPropStorage (ctx_mgr_state_file.cc): the whole tree, the manager's "Name" in the
+  // section "ContextManager" and the description collection below it. An empty file name or
+  // prefix stands for the one of the last successful call; with no file name at all,
+  // E_INVALIDARG naming "bstrFileName". Success remembers both and clears the changed flag.
+  // Loading replaces the descriptions the manager holds with those of the file.
   HRESULT IniSave(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override;
   HRESULT IniLoad(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override;
+
+  // Set when a context was ended or removed, so that the final release saves the state to the
+  // file last used; a successful save or load clears it.
+  void MarkChanged() { changed_ = true; }
+  bool changed() const { return changed_; }
+  const std::u16string& state_file() const { return state_file_; }
+  const std::u16string& state_section() const { return state_section_; }
 
   // The change broadcast arrives here; the manager's reaction comes with the lifecycle of
   // contexts, so for now it is taken and left.
@@ -118,6 +130,10 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
   HRESULT CreateCtxDesc(const std::u16string& context_id, const std::u16string& key_path,
                         DIQXKVOCtxStrings* parent_strings, ComPtr<DIQXKVOCtxDesc>* desc,
                         ComPtr<DIQXKVOCtxStrings>* strings);
+
+  // IniSave and IniLoad after their call scope.
+  HRESULT PersistState(CAPITrace& scope, bool saving, BSTR bstrFileName, BSTR bstrSectionPrefix,
+                       LONG lIndex);
 
   // A CtxMgr-key setting of the own manufacturer context.
   HRESULT ReadSetting(const char16_t* valueName, BSTR* text);

@@ -13,6 +13,7 @@
 #include "foundation/call_scope.h"
 #include "foundation/error_record_for_tests.h"
 #include "platform/object/com_object.h"
+#include "platform/profile/temporary_folder_for_tests.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr {
@@ -56,6 +57,10 @@ struct Row {
 TEST_F(ScopesTest, ManagerOperationsOpenTheirScopes) {
   BuildAcmeTree();
   const ComPtr<DIQXKVOCtxMgr> manager = NewManager();
+  // A state file to save to and load from; without one the two report the missing name
+  // (ctx_mgr_state_file_test.cc).
+  const profile::TemporaryFolder folder;
+  const std::u16string state_file = text::Utf8ToUtf16(folder.File("state.ini"));
   DIQXKVOCtxMgr* m = manager.Get();
   BSTR text = nullptr;
   LONG number = 0;
@@ -99,13 +104,13 @@ TEST_F(ScopesTest, ManagerOperationsOpenTheirScopes) {
        [&] {
          ComPtr<IQXKVOPropStorage> storage;
          manager.As(&storage);
-         return storage->IniSave(nullptr, nullptr, -1);
+         return storage->IniSave(Bstr(state_file).get(), nullptr, -1);
        }},
       {"CQXKVOCtxMgr::IniLoad", true,
        [&] {
          ComPtr<IQXKVOPropStorage> storage;
          manager.As(&storage);
-         return storage->IniLoad(nullptr, nullptr, -1);
+         return storage->IniLoad(Bstr(state_file).get(), nullptr, -1);
        }},
   };
   for (const Row& row : rows) {

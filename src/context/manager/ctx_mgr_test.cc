@@ -261,7 +261,7 @@ TEST_F(CtxMgrTest, AnswersItsInterfacesAndOffersItsEvents) {
   EXPECT_EQ(manager.As(&named), S_OK);
   ComPtr<IQXKVOPropStorage> storage;
   ASSERT_EQ(manager.As(&storage), S_OK);
-  EXPECT_EQ(storage->IniSave(nullptr, nullptr, -1), E_NOTIMPL);
+  EXPECT_EQ(storage->IniSave(nullptr, nullptr, -1), E_INVALIDARG);  // no state file yet
   ComPtr<IQXKVOObjStatus> status;
   EXPECT_EQ(manager.As(&status), E_NOINTERFACE);
 }
