@@ -11,7 +11,7 @@ constexpr const CommandSpec* kCommands[] = {
     &kPathCommand,        &kDevicesCommand,       &kDriveCommand,       &kListCommand,
     &kShowCommand,        &kGetCommand,           &kSetCommand,         &kFuncGetCommand,
     &kFuncSetCommand,     &kStringsCommand,       &kExpandCommand,      &kSettingsGetCommand,
-    &kSettingsSetCommand, &kHelpCommand,
+    &kSettingsSetCommand, &kSaveCommand,          &kLoadCommand,        &kHelpCommand,
 };
 
 constexpr OptionSpec kGlobalOptions[] = {

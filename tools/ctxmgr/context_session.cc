@@ -46,6 +46,20 @@ Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager) {
   return {};
 }
 
+Outcome ListContexts(DIQXKVOCtxMgr* manager, bool json) {
+  ComPtr<IDispatch> all;
+  if (const HRESULT hr = manager->get_ContextDescriptions(all.GetAddressOf()); FAILED(hr)) {
+    return {hr, "the manager has no contexts to list"};
+  }
+  std::vector<ContextRow> rows;
+  for (const ComPtr<DIQXKVOCtxDesc>& desc : DescriptionsOf(all.Get())) {
+    const std::string id = IdOf(desc.Get());
+    rows.push_back({id, LevelOf(id)});
+  }
+  PrintContexts(rows, json);
+  return {};
+}
+
 Outcome FindContext(DIQXKVOCtxMgr* manager, const std::string& id, ComPtr<DIQXKVOCtxDesc>* desc) {
   std::u16string wide;
   if (Outcome converted = WideText(id, "ID", &wide); FAILED(converted.result)) return converted;

@@ -35,6 +35,8 @@ Outcome WideText(const std::string& text, const std::string& what, std::u16strin
 // The ID of a description ("?" when it cannot be read) and the level of an ID (its part count).
 std::string IdOf(DIQXKVOCtxDesc* desc);
 long LevelOf(const std::string& id);
+// Prints every context the manager holds, in list order, with its level (ctxmgr list).
+Outcome ListContexts(DIQXKVOCtxMgr* manager, bool json);
 // The descriptions of a collection, in list order.
 std::vector<ComPtr<DIQXKVOCtxDesc>> DescriptionsOf(IDispatch* collection);
 // The context's own strings, in their order.

@@ -1,6 +1,5 @@
 // ctxmgr list: every context the manager loaded, in load order, with its level.
 #include "commands.h"
-#include "context_output.h"
 #include "context_session.h"
 
 namespace ctxmgr::cli {
@@ -9,17 +8,7 @@ namespace {
 Outcome List(const Invocation& invocation) {
   ComPtr<DIQXKVOCtxMgr> manager;
   if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
-  ComPtr<IDispatch> all;
-  if (const HRESULT hr = manager->get_ContextDescriptions(all.GetAddressOf()); FAILED(hr)) {
-    return {hr, "the manager has no contexts to list"};
-  }
-  std::vector<ContextRow> rows;
-  for (const ComPtr<DIQXKVOCtxDesc>& desc : DescriptionsOf(all.Get())) {
-    const std::string id = IdOf(desc.Get());
-    rows.push_back({id, LevelOf(id)});
-  }
-  PrintContexts(rows, invocation.Json());
-  return {};
+  return ListContexts(manager.Get(), invocation.Json());
 }
 
 }  // namespace

@@ -99,4 +99,81 @@ TEST_F(StateFileCommandTest, FilesThatCannotServeAreRefusedBeforeUse) {
   EXPECT_EQ(linked.out, "1 of 1 registry defaults applied\n");
 }
 
+constexpr char kTwoContexts[] =
+    "[.ContextManager]\nName=Saved\n"
+    "[.ContextManager.ContextDescriptions]\nName=ContextDescriptions\nCount=2\n"
+    "[.ContextManager.ContextDescriptions.ContextDescription:0]\nContextID=#Maker\n"
+    "[.ContextManager.ContextDescriptions.ContextDescription:0.ContextStrings]\nCount=1\n"
+    "0=Outbox,6,1,-2147483646,Software\\Maker\\Camera,Outbox,C:\\Outbox\n"
+    "[.ContextManager.ContextDescriptions.ContextDescription:1]\nContextID=#Maker#Camera\n"
+    "[.ContextManager.ContextDescriptions.ContextDescription:1.ContextStrings]\nCount=0\n";
+
+TEST_F(StateFileCommandTest, SaveWritesTheManagersContextsAndLoadShowsWhatItRead) {
+  const ProgramRun save = Ctxmgr({"save", Path("state.ini")});
+  EXPECT_EQ(save.exit_code, 0) << save.err;
+  EXPECT_EQ(save.out, "");
+  const std::string saved = Read("state.ini");
+  EXPECT_EQ(saved.rfind("[.ContextManager]\nName=ContextManager\n\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("ContextID=#Corvanteq\n"), std::string::npos) << saved;
+
+  Write("two.ini", kTwoContexts);
+  const ProgramRun load = Ctxmgr({"load", Path("two.ini"), "--then-list"});
+  EXPECT_EQ(load.exit_code, 0) << load.err;
+  EXPECT_EQ(load.out, "1 #Maker\n2 #Maker#Camera\n");
+  // The registry-backed string wrote its value while it loaded.
+  EXPECT_NE(Query("HKLM\\Software\\Maker\\Camera").find("    Outbox    REG_SZ    6,1,C:\\Outbox\n"),
+            std::string::npos);
+  const ProgramRun json = Ctxmgr({"load", Path("two.ini"), "--then-list", "--json"});
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"([{"id": "#Maker", "level": 1},
+                                      {"id": "#Maker#Camera", "level": 2}])"));
+  // Without --then-list the load prints nothing; the manager ends with the command.
+  const ProgramRun quiet = Ctxmgr({"load", Path("two.ini")});
+  EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+}
+
+TEST_F(StateFileCommandTest, APrefixNamesTheSectionsOnBothSides) {
+  ASSERT_EQ(Ctxmgr({"save", Path("state.ini"), "--prefix", "Backup"}).exit_code, 0);
+  const std::string saved = Read("state.ini");
+  EXPECT_EQ(saved.rfind("[Backup.ContextManager]\n", 0), 0u) << saved;
+  EXPECT_EQ(Ctxmgr({"load", Path("state.ini"), "--prefix", "Backup", "--then-list"}).out,
+            "1 #Corvanteq\n");
+  // Under another prefix the file holds nothing: the manager is left empty.
+  EXPECT_EQ(Ctxmgr({"load", Path("state.ini"), "--prefix", "Other", "--then-list"}).out, "");
+}
+
+TEST_F(StateFileCommandTest, AFailedLoadOrSaveSaysSoWithStatusOne) {
+  Write("short.ini",
+        "[.ContextManager.ContextDescriptions]\nCount=1\n"
+        "[.ContextManager.ContextDescriptions.ContextDescription:0]\nContextID=#Maker\n"
+        "[.ContextManager.ContextDescriptions.ContextDescription:0.ContextStrings]\nCount=3\n"
+        "0=a,1,0,0,,,x\n");
+  const ProgramRun load = Ctxmgr({"load", Path("short.ini"), "--then-list"});
+  EXPECT_EQ(load.exit_code, 1);
+  EXPECT_NE(load.err.find("cannot load the state from"), std::string::npos) << load.err;
+  EXPECT_EQ(load.out, "");
+
+  const ProgramRun missing = Ctxmgr({"load", Path("missing.ini")});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("no such file"), std::string::npos) << missing.err;
+  const ProgramRun folder = Ctxmgr({"save", Path("no/folder/state.ini")});
+  EXPECT_EQ(folder.exit_code, 1);
+  EXPECT_NE(folder.err.find("no such folder"), std::string::npos) << folder.err;
+  const ProgramRun device = Ctxmgr({"save", "/dev/null"});
+  EXPECT_EQ(device.exit_code, 1);
+  EXPECT_NE(device.err.find("not a regular file"), std::string::npos) << device.err;
+  EXPECT_EQ(Ctxmgr({"save", "-"}).exit_code, 2);
+}
+
+TEST_F(StateFileCommandTest, SavingThroughASymlinkUpdatesItsTargetAndKeepsOtherSections) {
+  Write("real.ini", "; kept\n[Mine]\nk=v\n");
+  std::filesystem::create_symlink(Path("real.ini"), Path("link.ini"));
+  const ProgramRun save = Ctxmgr({"save", Path("link.ini")});
+  EXPECT_EQ(save.exit_code, 0) << save.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.ini")));
+  const std::string text = Read("real.ini");
+  EXPECT_EQ(text.rfind("; kept\n[Mine]\nk=v\n\n[.ContextManager]\n", 0), 0u) << text;
+}
+
 }  // namespace
