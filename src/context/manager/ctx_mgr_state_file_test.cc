@@ -2,6 +2,8 @@
 // from the registry state it describes and loaded back, section prefixes, the remembered file,
 // the save at the final release, loading that replaces, and the failures a caller meets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "foundation/error_record_for_tests.h"
 #include "platform/object/com_object.h"
 #include "platform/profile/temporary_folder_for_tests.h"
+#include "platform/registry/reader_process_for_test.h"
 #include "platform/text/utf.h"
 
 namespace ctxmgr {
@@ -328,6 +331,52 @@ TEST_F(StateFileTest, AStaleDescriptionIsPassedOverAndTheNextTakesItsIndex) {
   ASSERT_EQ(DescriptionAt(manager.Get(), 3).As(&last), S_OK);
   ASSERT_EQ(last->SetStale(1), S_OK);
   EXPECT_EQ(Save(manager.Get(), File("state.ini")), kStaleResult);
+}
+
+// What a user who may only read the store meets, in its own process; each failed step exits
+// with its number. The state file is the documented example, readable by everyone.
+// Set before the child is forked.
+std::string reader_state_file;
+std::string reader_unwritable_file;
+
+int ReaderLoadsAndSaves() {
+  const std::string before = StoreDump();
+  ComPtr<DIQXKVOCtxMgr> manager;
+  if (FAILED(object::CreateInstance<CQXKVOCtxMgr>(
+          nullptr, DIQXKVOCtxMgr::kIid, reinterpret_cast<void**>(manager.GetAddressOf())))) {
+    return 1;
+  }
+  ComPtr<IQXKVOPropStorage> storage;
+  if (FAILED(manager.As(&storage))) return 2;
+  // The registry-backed string's write is refused and passed over: the load still succeeds.
+  if (storage->IniLoad(Bstr(text::Utf8ToUtf16(reader_state_file)).get(), Bstr(u"").get(), -1) !=
+      S_OK) {
+    return 3;
+  }
+  if (ManagerTest::LoadedIds(manager.Get()) != u"#Maker#Camera#Cam01") return 4;
+  // A file the user may not write: the save fails and the file stays as it was.
+  if (storage->IniSave(Bstr(text::Utf8ToUtf16(reader_unwritable_file)).get(), Bstr(u"").get(),
+                       -1) != E_FAIL) {
+    return 5;
+  }
+  manager.Reset();
+  return StoreDump() == before ? 0 : 6;
+}
+
+TEST_F(StateFileTest, AReaderOfTheStoreLoadsTheStateAndChangesNothing) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the reader as nobody";
+  }
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+  folder_.Write("state.ini", kExample);
+  folder_.Write("theirs.ini", "[Theirs]\nk=v\n");
+  ASSERT_EQ(::chmod(folder_.File("state.ini").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(folder_.File("theirs.ini").c_str(), 0644), 0);
+  reader_state_file = folder_.File("state.ini");
+  reader_unwritable_file = folder_.File("theirs.ini");
+  EXPECT_EQ(registry::RunAsReader(MachineDatabase(), &ReaderLoadsAndSaves), 0);
+  EXPECT_EQ(folder_.Read("theirs.ini"), "[Theirs]\nk=v\n");
+  EXPECT_EQ(Text(kHklm, u"Software\\Maker\\Camera", u"Outbox"), std::nullopt);
 }
 
 }  // namespace
