@@ -189,7 +189,10 @@ TEST_F(StateFileTest, SectionPrefixes) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(text::Utf16ToUtf8(c.prefix));
     const ComPtr<Manager> manager = NewEmptyManager();
-    const std::string name = "p" + text::Utf16ToUtf8(c.prefix) + ".ini";
+    // Built by appending: gcc 12 misreports `literal + temporary` under -Wrestrict at -O3.
+    std::string name = "p";
+    name += text::Utf16ToUtf8(c.prefix);
+    name += ".ini";
     ASSERT_EQ(Save(manager.Get(), File(name), c.prefix), S_OK);
     EXPECT_EQ(folder_.Read(name), c.text);
   }
