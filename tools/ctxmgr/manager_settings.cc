@@ -15,6 +15,8 @@ constexpr ManagerSetting kSettings[] = {
 
 }  // namespace
 
+std::span<const ManagerSetting> ManagerSettings() { return kSettings; }
+
 Outcome FindManagerSetting(const std::string& name, const ManagerSetting** setting) {
   for (const ManagerSetting& candidate : kSettings) {
     if (text::EqualsIgnoringAsciiCase(candidate.name, name)) {

@@ -1,6 +1,7 @@
 // The manager's three settings as `settings get` and `settings set` name them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ struct ManagerSetting {
   HRESULT (DIQXKVOCtxMgr::*get_number)(LONG*);
   HRESULT (DIQXKVOCtxMgr::*put_number)(LONG);
 };
+
+// Every setting, in the order help names them.
+std::span<const ManagerSetting> ManagerSettings();
 
 // The setting of that name (ASCII case ignored); a usage error naming NAME otherwise.
 Outcome FindManagerSetting(const std::string& name, const ManagerSetting** setting);
