@@ -119,14 +119,40 @@ HRESULT RegisterServedClasses(std::u16string_view module_path) {
 }
 
 bool ServedClassesRegistered() {
-  for (const object::CoclassInfo& info : kCoclasses) {
-    if (!info.served) continue;
-    if (!KeyExists(u"CLSID\\" + object::GuidToString(info.clsid)) ||
-        !KeyExists(std::u16string(info.progid) + u"\\CLSID")) {
-      return false;
-    }
+  for (const ServedClassState& state : ServedClassStates()) {
+    if (!state.registered) return false;
   }
   return true;
+}
+
+std::vector<ServedClassState> ServedClassStates() {
+  std::vector<ServedClassState> states;
+  for (const object::CoclassInfo& info : kCoclasses) {
+    if (!info.served) continue;
+    const bool registered = KeyExists(u"CLSID\\" + object::GuidToString(info.clsid)) &&
+                            KeyExists(std::u16string(info.progid) + u"\\CLSID");
+    states.push_back({info.class_name, info.progid, registered});
+  }
+  return states;
+}
+
+HRESULT UnregisterServedClasses() {
+  const auto failed = [](LSTATUS status) {
+    return status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND;
+  };
+  for (const object::CoclassInfo& info : kCoclasses) {
+    if (!info.served) continue;
+    for (std::u16string_view progid : {info.progid, info.version_progid}) {
+      const LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, std::u16string(progid).c_str());
+      if (failed(status)) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+    }
+    registry::UniqueKey key;
+    const std::u16string path = u"CLSID\\" + object::GuidToString(info.clsid);
+    LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ALL_ACCESS, key.put());
+    if (status == ERROR_SUCCESS) status = ClearClassKey(key.get());
+    if (failed(status)) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+  }
+  return S_OK;
 }
 
 }  // namespace ctxmgr::resources

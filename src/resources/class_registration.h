@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/object/hresult.h"
 
@@ -24,5 +25,19 @@ HRESULT RegisterServedClasses(std::u16string_view module_path);
 
 // True when every served class has its CLSID key and its ProgID entry.
 bool ServedClassesRegistered();
+
+// Whether each served class has its CLSID key and its ProgID entry, in the type library's order.
+struct ServedClassState {
+  std::u16string_view class_name;  // CQXKVOCtxMgr
+  std::u16string_view progid;      // QXKVO.CtxMgr
+  bool registered = false;
+};
+std::vector<ServedClassState> ServedClassStates();
+
+// Removes what RegisterServedClasses wrote: the ProgID entries whole, and everything in each
+// CLSID key but its ClassData subkey (the machine's settings of the class, such as "DefMfg"),
+// so the CLSID keys stay. Entries already gone are no failure. Stops at the first removal that
+// fails and returns it as a result code.
+HRESULT UnregisterServedClasses();
 
 }  // namespace ctxmgr::resources

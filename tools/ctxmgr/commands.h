@@ -8,6 +8,9 @@
 namespace ctxmgr::cli {
 
 extern const CommandSpec kApplyDefaultsCommand;
+extern const CommandSpec kClassesRegisterCommand;
+extern const CommandSpec kClassesUnregisterCommand;
+extern const CommandSpec kDoctorCommand;
 extern const CommandSpec kExpandCommand;
 extern const CommandSpec kFuncGetCommand;
 extern const CommandSpec kFuncSetCommand;

@@ -56,5 +56,27 @@ TEST_F(ClassRegistrationTest, RegisteringAgainReplacesTheClassKeyButKeepsItsSett
   EXPECT_EQ(Text(kHkcr, key + u"\\ClassData", u"DefMfg"), u"Acme");
 }
 
+// Unregistering takes the ProgIDs and the class keys' contents, keeps the CLSID keys with their
+// ClassData, and a second run finds nothing to fail on.
+TEST_F(ClassRegistrationTest, UnregisteringKeepsTheClassKeysAndTheirSettings) {
+  const std::u16string key = u"CLSID\\" + object::GuidToString(CLSID_QXKVOCtxMgr);
+  ASSERT_EQ(resources::RegisterServedClasses(kModulePath), S_OK);
+  SetText(kHkcr, key + u"\\ClassData", u"DefMfg", u"Acme");
+  ASSERT_EQ(resources::UnregisterServedClasses(), S_OK);
+  EXPECT_FALSE(resources::ServedClassesRegistered());
+  for (const auto& state : resources::ServedClassStates()) {
+    EXPECT_FALSE(state.registered) << std::string(state.progid.begin(), state.progid.end());
+    EXPECT_FALSE(KeyExists(kHkcr, std::u16string(state.progid)));
+  }
+  EXPECT_FALSE(KeyExists(kHkcr, u"QXKVO.CtxMgr.1"));
+  EXPECT_FALSE(KeyExists(kHkcr, key + u"\\LocalServer32"));
+  EXPECT_FALSE(Text(kHkcr, key, u""));
+  EXPECT_EQ(Text(kHkcr, key + u"\\ClassData", u"DefMfg"), u"Acme");
+  EXPECT_EQ(resources::UnregisterServedClasses(), S_OK);
+  ASSERT_EQ(resources::RegisterServedClasses(kModulePath), S_OK);
+  EXPECT_EQ(resources::ServedClassStates().size(), 6u);
+  EXPECT_TRUE(resources::ServedClassesRegistered());
+}
+
 }  // namespace
 }  // namespace ctxmgr

@@ -1,0 +1,26 @@
+// What a file's inode says about who may change it: its kind, permission bits and owner, read
+// without following a final symbolic link, and the names of users for reports.
+#pragma once
+
+#include <string>
+
+namespace ctxmgr::files {
+
+struct FileStatus {
+  int error = 0;  // 0, or the errno of the failed look (ENOENT: there is nothing)
+  bool directory = false;
+  bool symbolic_link = false;
+  unsigned mode = 0;  // the permission bits, with set-user, set-group and sticky
+  unsigned owner = 0;
+  unsigned group = 0;
+};
+
+FileStatus StatusOfPath(const std::string& path);
+
+// The user's login name, or the number when the password database does not know it.
+std::string UserName(unsigned uid);
+
+// This process's effective user.
+unsigned EffectiveUser();
+
+}  // namespace ctxmgr::files

@@ -1,0 +1,274 @@
+#include "doctor_checks.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "context/context_id.h"
+#include "outcome.h"
+#include "platform/files/file_status.h"
+#include "platform/object/guid.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/store_check.h"
+#include "platform/registry/store_location.h"
+#include "platform/registry/unique_key.h"
+#include "platform/text/utf.h"
+#include "resources/class_registration.h"
+#include "resources/ctxmgr_interfaces.h"
+
+namespace ctxmgr::cli {
+namespace {
+
+using Status = DoctorCheck::Status;
+
+std::string Octal(unsigned mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", mode);
+  return text;
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+DoctorCheck Ok(std::string name, std::string detail) {
+  return {std::move(name), Status::kOk, std::move(detail), {}};
+}
+
+DoctorCheck Failed(std::string name, std::string detail, std::string advice) {
+  return {std::move(name), Status::kFailed, std::move(detail), std::move(advice)};
+}
+
+// The store's owner is root or the user running the tool; nobody else may write the directory.
+DoctorCheck StoreDirectoryCheck(const std::string& name, const std::string& directory) {
+  const files::FileStatus status = files::StatusOfPath(directory);
+  if (status.error == ENOENT) return Ok(name, Concatenate({directory, " does not exist yet"}));
+  if (status.error != 0) {
+    return Failed(name, Concatenate({directory, ": ", std::strerror(status.error)}),
+                  "make the directory reachable for the store's owner");
+  }
+  if (!status.directory) {
+    return Failed(name, Concatenate({directory, " is not a directory"}),
+                  Concatenate({"move ", directory, " aside; the first write makes the directory"}));
+  }
+  const std::string found = Concatenate(
+      {directory, ": mode ", Octal(status.mode), ", owner ", files::UserName(status.owner)});
+  if (status.owner != 0 && status.owner != files::EffectiveUser()) {
+    return Failed(name, found,
+                  Concatenate({"the store belongs to root or to its user alone: chown ",
+                               files::UserName(files::EffectiveUser()), " ", directory}));
+  }
+  if ((status.mode & 022) != 0) {
+    return Failed(name, Concatenate({found, ": others can write it"}),
+                  Concatenate({"chmod go-w ", directory}));
+  }
+  return Ok(name, found);
+}
+
+// A parent that others may write (without the sticky bit) lets them replace the store.
+DoctorCheck StoreParentsCheck(const std::string& directory) {
+  for (std::string parent = ParentOf(directory);; parent = ParentOf(parent)) {
+    const files::FileStatus status = files::StatusOfPath(parent);
+    if (status.error == 0 && (status.mode & 022) != 0 && (status.mode & 01000) == 0) {
+      return Failed("store parents",
+                    Concatenate({parent, ": mode ", Octal(status.mode), ": others can write it"}),
+                    Concatenate({"chmod go-w ", parent, ", or keep the store elsewhere"}));
+    }
+    if (parent == "/" || parent == ".") break;
+  }
+  return Ok("store parents", "no directory above the store is writable by others");
+}
+
+// A store file is its owner's alone: whoever can open it can lock it and stall the writers.
+void AddStoreFileChecks(const std::string& database, unsigned directory_owner,
+                        std::vector<DoctorCheck>* checks) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string file = Concatenate({database, suffix});
+    const files::FileStatus status = files::StatusOfPath(file);
+    if (status.error == ENOENT) continue;
+    const std::string name = Concatenate({"store file ", file});
+    if (status.error != 0) {
+      checks->push_back(Failed(name, std::strerror(status.error),
+                               "make the file reachable for the store's owner"));
+      continue;
+    }
+    const std::string found =
+        Concatenate({"mode ", Octal(status.mode), ", owner ", files::UserName(status.owner)});
+    if (status.symbolic_link || status.directory) {
+      checks->push_back(Failed(name, "not a plain file",
+                               Concatenate({"move ", file, " aside and restore the store"})));
+    } else if (status.owner != directory_owner) {
+      checks->push_back(Failed(
+          name, found, Concatenate({"chown ", files::UserName(directory_owner), " ", file})));
+    } else if ((status.mode & 077) != 0) {
+      checks->push_back(Failed(name, Concatenate({found, ": others can open it"}),
+                               Concatenate({"chmod 600 ", file})));
+    } else {
+      checks->push_back(Ok(name, found));
+    }
+  }
+}
+
+void AddDatabaseChecks(const std::string& database, std::vector<DoctorCheck>* checks) {
+  const registry::StoreFileCheck file = registry::CheckStoreFile(database);
+  using State = registry::StoreFileCheck::State;
+  if (file.state == State::kMissing) {
+    checks->push_back(Ok("store opens",
+                         Concatenate({database, " does not exist yet; the first write makes it"})));
+    return;
+  }
+  if (file.state == State::kUnopenable) {
+    checks->push_back(Failed(
+        "store opens", Concatenate({database, ": ", file.problem}),
+        Concatenate({"the file is damaged or no store: move it aside and restore a backup (or "
+                     "import a .reg export of it into a fresh store)"})));
+    checks->push_back({"schema version", Status::kUnavailable, "the store does not open", {}});
+    checks->push_back({"integrity", Status::kUnavailable, "the store does not open", {}});
+    return;
+  }
+  checks->push_back(Ok("store opens", database));
+  const std::string versions =
+      Concatenate({std::to_string(file.schema_version), " (this build reads up to ",
+                   std::to_string(file.supported_version), ")"});
+  if (file.schema_version > file.supported_version) {
+    checks->push_back(Failed("schema version", versions,
+                             "a newer ctxmgr wrote the store: install that version again"));
+  } else {
+    checks->push_back(Ok("schema version", versions));
+  }
+  if (file.integrity.size() == 1 && file.integrity[0] == "ok") {
+    checks->push_back(Ok("integrity", "ok"));
+    return;
+  }
+  std::string problems;
+  for (const std::string& line : file.integrity) {
+    if (!problems.empty()) problems += "; ";
+    problems += line;
+  }
+  checks->push_back(Failed(
+      "integrity", problems,
+      Concatenate({"the store is damaged: export what still reads (ctxmgr reg export), move ",
+                   database, " aside and restore a backup or import the export"})));
+}
+
+void AddClassChecks(std::vector<DoctorCheck>* checks) {
+  for (const resources::ServedClassState& state : resources::ServedClassStates()) {
+    const std::string name = Concatenate({"class ", text::Utf16ToUtf8(state.progid)});
+    if (state.registered) {
+      checks->push_back(Ok(name, "registered"));
+    } else {
+      checks->push_back(Failed(name, "not registered",
+                               "run ctxmgr classes register as the store's owner (installing the "
+                               "package does it for the machine's store)"));
+    }
+  }
+}
+
+// "DefMfg" under the manager class's ClassData, and the manufacturer's CtxMgr key.
+DoctorCheck ManagerCheck() {
+  std::u16string class_data = u"CLSID\\";
+  class_data += object::GuidToString(CLSID_QXKVOCtxMgr);
+  class_data += u"\\ClassData";
+  registry::UniqueKey key;
+  std::u16string manufacturer;
+  bool recorded = false;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, class_data.c_str(), 0, KEY_READ, key.put()) ==
+      ERROR_SUCCESS) {
+    char16_t data[261] = {};
+    DWORD type = 0;
+    DWORD bytes = sizeof data - sizeof data[0];
+    const LSTATUS status = RegQueryValueExW(key.get(), u"DefMfg", nullptr, &type,
+                                            reinterpret_cast<BYTE*>(data), &bytes);
+    if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+      recorded = true;
+      manufacturer.assign(data, bytes / sizeof(char16_t));
+      while (!manufacturer.empty() && manufacturer.back() == u'\0') manufacturer.pop_back();
+    }
+  }
+  if (!recorded) {
+    return Ok("manager", "no \"DefMfg\" recorded yet: the first manager records the default one");
+  }
+  const std::string name = text::Utf16ToUtf8(manufacturer);
+  if (manufacturer.empty()) {
+    return Failed("manager", "\"DefMfg\" is empty: the manager loads no context",
+                  Concatenate({"set it: ctxmgr reg add 'HKCR\\", text::Utf16ToUtf8(class_data),
+                               "' --value DefMfg --data NAME"}));
+  }
+  std::u16string path;
+  std::u16string id = u"#";
+  id += manufacturer;
+  if (FAILED(context::ComposeRegistryPathText(id, QXKVO_RegPathBase, true, u"\\CtxMgr", &path))) {
+    return Failed("manager", Concatenate({"\"DefMfg\" ", name, " names no registry key"}),
+                  "set \"DefMfg\" to the manufacturer's name");
+  }
+  registry::UniqueKey ctx_mgr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, ctx_mgr.put()) !=
+      ERROR_SUCCESS) {
+    return Failed(
+        "manager",
+        Concatenate({"\"DefMfg\" ", name, ", but HKLM\\", text::Utf16ToUtf8(path), " is missing"}),
+        "import the manufacturer's .reg file (ctxmgr reg import FILE)");
+  }
+  return Ok("manager",
+            Concatenate({"\"DefMfg\" ", name, ", HKLM\\", text::Utf16ToUtf8(path), " is there"}));
+}
+
+// Plug-ins run inside whatever loads them: only root may put modules there.
+DoctorCheck PluginDirectoryCheck(const std::string& directory) {
+  const files::FileStatus status = files::StatusOfPath(directory);
+  if (status.error != 0 || !status.directory) {
+    return Failed(
+        "plug-in directory",
+        Concatenate(
+            {directory, ": ", status.error != 0 ? std::strerror(status.error) : "not a directory"}),
+        Concatenate({"reinstall the package, or: install -d -m 755 -o root -g root ", directory}));
+  }
+  const std::string found = Concatenate(
+      {directory, ": mode ", Octal(status.mode), ", owner ", files::UserName(status.owner)});
+  if (status.owner != 0) {
+    return Failed("plug-in directory", Concatenate({found, ": not root's"}),
+                  Concatenate({"chown root:root ", directory}));
+  }
+  if ((status.mode & 022) != 0) {
+    return Failed("plug-in directory", Concatenate({found, ": others can write it"}),
+                  Concatenate({"chmod go-w ", directory}));
+  }
+  return Ok("plug-in directory", found);
+}
+
+}  // namespace
+
+std::vector<DoctorCheck> RunDoctorChecks(const std::string& plugin_directory) {
+  std::vector<DoctorCheck> checks;
+  const std::string database = registry::MachineDatabasePath();
+  const std::string directory = ParentOf(database);
+  AddDatabaseChecks(database, &checks);
+  checks.push_back(StoreDirectoryCheck("store directory", directory));
+  checks.push_back(StoreParentsCheck(directory));
+  const files::FileStatus directory_status = files::StatusOfPath(directory);
+  const unsigned owner = directory_status.error == 0 ? directory_status.owner : 0;
+  AddStoreFileChecks(database, owner, &checks);
+  const std::string user_database = registry::UserDatabasePath();
+  if (!user_database.empty()) {
+    const std::string user_directory = ParentOf(user_database);
+    checks.push_back(StoreDirectoryCheck("user store directory", user_directory));
+    const files::FileStatus user_status = files::StatusOfPath(user_directory);
+    AddStoreFileChecks(user_database, user_status.error == 0 ? user_status.owner : owner, &checks);
+  }
+  AddClassChecks(&checks);
+  checks.push_back(ManagerCheck());
+  checks.push_back(PluginDirectoryCheck(plugin_directory));
+  checks.push_back({"service",
+                    Status::kUnavailable,
+                    "not available in this build: ctxmgr has no bus client to reach qxctxsvc",
+                    {}});
+  checks.push_back({"state file",
+                    Status::kUnavailable,
+                    "not available in this build: the store names no state file yet",
+                    {}});
+  return checks;
+}
+
+}  // namespace ctxmgr::cli
