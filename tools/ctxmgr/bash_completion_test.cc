@@ -78,9 +78,9 @@ TEST_F(BashCompletionTest, CompletesTheCommandsWordByWord) {
 }
 
 TEST_F(BashCompletionTest, CompletesTheOptionsOfTheCommand) {
-  EXPECT_EQ(
-      Complete({"reg", "add", "HKLM\\Software", "--"}),
-      (Words{"--value", "--type", "--data", "--separator", "--store", "--help", "--version"}));
+  EXPECT_EQ(Complete({"reg", "add", "HKLM\\Software", "--"}),
+            (Words{"--value", "--type", "--data", "--separator", "--store", "--help", "--version",
+                   "--quiet"}));
   // A value after an option is not taken for an argument or a command word.
   EXPECT_EQ(Complete({"reg", "add", "--value", "x", "--t"}), (Words{"--type"}));
   const Words list = Complete({"list", "--"});

@@ -41,6 +41,7 @@ constexpr OptionSpec kGlobalOptions[] = {
      "/var/lib/ctxmgr)"},
     {"help", "", "print the help of the command and do nothing else"},
     {"version", "", "print the tool's version and do nothing else"},
+    {"quiet", "", "show no progress line on long work (shown only on a terminal)"},
 };
 
 // Whether `words` begins with the words of `name` ("reg query").

@@ -5,6 +5,7 @@
 #include "platform/files/named_file.h"
 #include "platform/reg_file/reg_file_writer.h"
 #include "platform/registry/reg_file_store.h"
+#include "progress_line.h"
 #include "reg_arguments.h"
 
 namespace ctxmgr::cli {
@@ -15,10 +16,12 @@ Outcome Export(const Invocation& invocation) {
   registry::RootedPath path;
   if (Outcome bad = KeyArgument(invocation.arguments[0], &path); FAILED(bad.result)) return bad;
   registry::RegFile branch;
-  if (const auto status = registry::ReadRegFileBranch(path.rootValue, path.subKey, &branch);
-      status != ERROR_SUCCESS) {
-    return BranchUnread(status, invocation.arguments[0]);
-  }
+  ProgressLine progress(Concatenate({"exporting ", invocation.arguments[0]}), "keys read",
+                        invocation);
+  const auto status = registry::ReadRegFileBranch(path.rootValue, path.subKey, &branch,
+                                                  registry::kWholeBranch, progress.Callback());
+  progress.Finish();
+  if (status != ERROR_SUCCESS) return BranchUnread(status, invocation.arguments[0]);
   std::string bytes, problem;
   const auto encoding = invocation.Has("utf16") ? registry::RegFileEncoding::kUtf16
                                                 : registry::RegFileEncoding::kUtf8;

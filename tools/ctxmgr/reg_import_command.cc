@@ -6,6 +6,7 @@
 #include "platform/reg_file/reg_file_parser.h"
 #include "platform/registry/reg_file_model.h"
 #include "platform/registry/reg_file_store.h"
+#include "progress_line.h"
 
 namespace ctxmgr::cli {
 namespace {
@@ -23,7 +24,10 @@ Outcome Import(const Invocation& invocation) {
     return InvalidInput(
         Concatenate({"FILE ", name, " line ", std::to_string(error.line), ": ", error.message}));
   }
-  return FromStatus(registry::ApplyRegFile(*file), "cannot import " + name);
+  ProgressLine progress(Concatenate({"importing ", name}), "keys", invocation);
+  const LSTATUS status = registry::ApplyRegFile(*file, progress.Callback());
+  progress.Finish();
+  return FromStatus(status, "cannot import " + name);
 }
 
 constexpr ArgumentSpec kArguments[] = {

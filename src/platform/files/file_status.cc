@@ -34,6 +34,8 @@ std::string UserName(unsigned uid) {
   return std::to_string(uid);
 }
 
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
 unsigned EffectiveUser() { return ::geteuid(); }
 
 }  // namespace ctxmgr::files

@@ -2,6 +2,7 @@
 // without following a final symbolic link, and the names of users for reports.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace ctxmgr::files {
@@ -19,6 +20,9 @@ FileStatus StatusOfPath(const std::string& path);
 
 // The user's login name, or the number when the password database does not know it.
 std::string UserName(unsigned uid);
+
+// Whether `stream` writes to a terminal.
+bool IsTerminal(std::FILE* stream);
 
 // This process's effective user.
 unsigned EffectiveUser();

@@ -131,6 +131,28 @@ TEST_F(RegFileStoreTest, AppliesDeletionsAndPlacesEveryRoot) {
   EXPECT_EQ(classes.keys[0].Path(), u"HKEY_CLASSES_ROOT\\.ext");
 }
 
+// Import counts every key of the file, the machine's first and then the user's; export counts
+// the keys it has read, with no total.
+TEST_F(RegFileStoreTest, ImportAndExportReportTheirProgress) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> heard;
+  const auto hear = [&](std::uint64_t done, std::uint64_t total) {
+    heard.emplace_back(done, total);
+  };
+  const RegFile file = Parse(
+      "REGEDIT4\n[HKCU\\Software\\Mine]\n[HKLM\\Software\\A]\n[-HKLM\\Software\\Gone]\n"
+      "[HKLM\\Software\\A\\B]\n");
+  ASSERT_EQ(ApplyRegFile(file, hear), ERROR_SUCCESS);
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> applied = {
+      {1, 4}, {2, 4}, {3, 4}, {4, 4}};
+  EXPECT_EQ(heard, applied);
+  heard.clear();
+  RegFile branch;
+  ASSERT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\A", &branch, kWholeBranch, hear),
+            ERROR_SUCCESS);
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> read = {{1, 0}, {2, 0}};
+  EXPECT_EQ(heard, read);
+}
+
 TEST_F(RegFileStoreTest, ReadingAMissingBranchOrRootFails) {
   RegFile file;
   EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Nothing", &file),

@@ -23,7 +23,7 @@ struct PendingKey {
 // depth limit refuses the branch (ERROR_INVALID_PARAMETER, as create refuses such a key), so that
 // every path written has a bounded length and the walk stays linear in the number of keys.
 void ReadBranch(Database& database, PendingKey top, std::uint32_t levels,
-                const std::u16string& root, RegFile* file) {
+                const std::u16string& root, RegFile* file, const ProgressCallback& progress) {
   const std::uint32_t topDepth = top.depth;
   std::vector<PendingKey> pending;
   pending.push_back(std::move(top));
@@ -38,6 +38,7 @@ void ReadBranch(Database& database, PendingKey top, std::uint32_t levels,
       std::string().swap(row.data);  // one copy of a large value at a time
     }
     file->keys.push_back(std::move(key));
+    if (progress) progress(file->keys.size(), 0);
     if (at.depth - topDepth >= levels) continue;
     const std::u16string& subKey = file->keys.back().subKey;
     auto children = Subkeys(database, at.id);
@@ -69,7 +70,7 @@ PendingKey BranchTop(Database& database, std::int64_t id, std::int64_t rootKey) 
 }  // namespace
 
 LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file,
-                          std::uint32_t levels) {
+                          std::uint32_t levels, const ProgressCallback& progress) {
   const HKEY root = RegRootFromValue(rootValue);
   if (root == nullptr) return ERROR_INVALID_HANDLE;
   const std::u16string_view rootName = FindPredefinedRoot(rootValue)->long_name;
@@ -83,7 +84,7 @@ LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, R
     if (!id) return ERROR_FILE_NOT_FOUND;
     RegFile branch;
     ReadBranch(database, BranchTop(database, *id, access.id), levels, std::u16string(rootName),
-               &branch);
+               &branch, progress);
     *file = std::move(branch);
     return ERROR_SUCCESS;
   });

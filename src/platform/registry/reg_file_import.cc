@@ -105,7 +105,8 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
 }
 
 // Every key of `file` that lives in the database of `rootHandle`, in one write transaction.
-LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user) {
+LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user,
+                        const ProgressCallback& progress, std::uint64_t* done) {
   bool any = false;
   for (const auto& key : file.keys) any = any || InUserDatabase(key) == user;
   if (!any) return ERROR_SUCCESS;
@@ -118,6 +119,8 @@ LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user) {
       if (InUserDatabase(key) != user) continue;
       const Placement placement = PlaceKey(key);
       ApplyKey(database, database.RootId(placement.topKey), placement.path, key, previous);
+      ++*done;
+      if (progress) progress(*done, file.keys.size());
     }
     write.Commit();
     return ERROR_SUCCESS;
@@ -126,12 +129,13 @@ LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user) {
 
 }  // namespace
 
-LSTATUS ApplyRegFile(const RegFile& file) {
-  if (const LSTATUS status = ApplyToDatabase(file, HKEY_LOCAL_MACHINE, false);
+LSTATUS ApplyRegFile(const RegFile& file, const ProgressCallback& progress) {
+  std::uint64_t done = 0;
+  if (const LSTATUS status = ApplyToDatabase(file, HKEY_LOCAL_MACHINE, false, progress, &done);
       status != ERROR_SUCCESS) {
     return status;
   }
-  return ApplyToDatabase(file, HKEY_CURRENT_USER, true);
+  return ApplyToDatabase(file, HKEY_CURRENT_USER, true, progress, &done);
 }
 
 }  // namespace ctxmgr::registry

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/base/progress.h"
 #include "platform/registry/reg_file_model.h"
 #include "platform/registry/registry.h"
 
@@ -15,15 +16,18 @@ namespace ctxmgr::registry {
 // error), [KEY] creates the key and its parents, "name"=- deletes a value (a missing one is no
 // error), any other value is set. The machine database is written first, then the user's. A key
 // more than kMaxKeyDepth names below its hive's top key gives ERROR_INVALID_PARAMETER.
-LSTATUS ApplyRegFile(const RegFile& file);
+// `progress`, when given, hears after each key how many of the file's keys are applied.
+LSTATUS ApplyRegFile(const RegFile& file, const ProgressCallback& progress = {});
 
 // The key `subKey` under the root numbered `rootValue` and everything below it, keys in the
 // store's order (each key before its subkeys), values in creation order, all from one snapshot.
 // A branch that holds a key more than kMaxKeyDepth names below its hive's top key (a store
 // written before the limit, or damaged) gives ERROR_INVALID_PARAMETER and nothing.
 // `levels` bounds how far below the branch's key the read goes (1: the key and its subkeys).
+// `progress`, when given, hears after each key how many keys are read (the total is not known).
 inline constexpr std::uint32_t kWholeBranch = 0xFFFFFFFFu;
 LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file,
-                          std::uint32_t levels = kWholeBranch);
+                          std::uint32_t levels = kWholeBranch,
+                          const ProgressCallback& progress = {});
 
 }  // namespace ctxmgr::registry
