@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the packages with scripts/package, unpacks them into a temporary root and runs what they
+# installed there: ctxmgr --version, the maintainer scripts and ctxmgr doctor on a fresh store,
+# the completion and the manual page, and a program that finds the library through pkg-config
+# and through CMake, links it and creates a manager. Exit 77 (skipped) without Debian's tools.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+for tool in dpkg-deb dpkg-buildpackage dh; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "package_test: skipped: $tool is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ctxmgr-package-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "package_test: $*" >&2
+  exit 1
+}
+
+"$root/scripts/package" "$work/out"
+version=$(sed -n 's/^project(ctxmgr VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+installed=$work/root
+for package in ctxmgr libctxmgr0 libctxmgr-dev; do
+  deb=$work/out/${package}_${version}_${arch}.deb
+  [ -f "$deb" ] || fail "scripts/package made no $deb"
+  dpkg-deb -x "$deb" "$installed"
+  dpkg-deb -e "$deb" "$work/control-$package"
+done
+
+# The installed files run from the temporary root, on a store of the test's own.
+export PATH=$installed/usr/bin:$PATH
+export LD_LIBRARY_PATH=$installed/usr/lib/$multiarch
+export CTXMGR_STATE_DIR=$work/store
+export HOME=$work/home
+mkdir -p "$HOME"
+
+[ "$(ctxmgr --version)" = "ctxmgr $version" ] || fail "ctxmgr --version: $(ctxmgr --version)"
+
+# The library: its SONAME, and the package's files for other programs.
+objdump -p "$installed/usr/lib/$multiarch/libctxmgr.so.0" | grep -q 'SONAME *libctxmgr.so.0' ||
+  fail "libctxmgr.so.0 has no SONAME libctxmgr.so.0"
+
+# Installing registers the classes; doctor on the fresh store then finds nothing to mend but
+# the plug-in directory's owner, which is root's only where the test runs as root.
+sh "$work/control-ctxmgr/postinst" configure
+doctor_status=0
+ctxmgr doctor --plugin-dir "$installed/usr/lib/ctxmgr/plugins" >"$work/doctor.txt" || doctor_status=$?
+cat "$work/doctor.txt"
+grep -q '^ok   class QXKVO.CtxMgr: registered' "$work/doctor.txt" || fail "postinst registered no classes"
+if [ "$(id -u)" -eq 0 ]; then
+  [ "$doctor_status" -eq 0 ] || fail "ctxmgr doctor on a fresh store exited $doctor_status"
+else
+  failed=$(grep '^FAIL' "$work/doctor.txt" | grep -v '^FAIL plug-in directory' || true)
+  [ -z "$failed" ] || fail "ctxmgr doctor on a fresh store: $failed"
+fi
+
+# A program that embeds the library, found through pkg-config and through CMake.
+consumer=$root/tests/package/consumer
+flags=$(PKG_CONFIG_SYSROOT_DIR=$installed PKG_CONFIG_LIBDIR=$installed/usr/lib/$multiarch/pkgconfig \
+  pkg-config --cflags --libs ctxmgr)
+c++ -std=c++20 -o "$work/consumer-pkg-config" "$consumer/consumer.cc" $flags
+"$work/consumer-pkg-config" | tee "$work/consumer.txt"
+grep -q "^libctxmgr $version: manufacturer " "$work/consumer.txt" || fail "the pkg-config consumer printed no manager"
+cmake -S "$consumer" -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$installed/usr" >/dev/null
+cmake --build "$work/consumer-cmake" >/dev/null
+"$work/consumer-cmake/consumer" | grep -q "^libctxmgr $version: manufacturer " ||
+  fail "the CMake consumer printed no manager"
+# The library exports its interface only.
+if nm -D --defined-only "$installed/usr/lib/$multiarch/libctxmgr.so.0" | grep -q ' T sqlite3_'; then
+  fail "libctxmgr.so.0 exports SQLite's functions"
+fi
+
+# The completion and the manual page as installed.
+completions=$(bash -c 'source "$1"; COMP_WORDS=(ctxmgr reg ""); COMP_CWORD=2; _ctxmgr; echo "${COMPREPLY[*]}"' \
+  bash "$installed/usr/share/bash-completion/completions/ctxmgr")
+[[ " $completions " == *" import "* ]] || fail "the installed completion gave: $completions"
+if command -v man >/dev/null; then
+  MANWIDTH=80 man -l -P cat "$installed/usr/share/man/man1/ctxmgr.1.gz" | grep -q 'ctxmgr doctor' ||
+    fail "the installed manual page has no ctxmgr doctor"
+fi
+
+# An upgrade keeps the classes; removing the package takes them and keeps the store.
+classes() { ctxmgr doctor --plugin-dir /usr | grep '^[A-Z a-z]* class QXKVO.CtxMgr:' || true; }
+sh "$work/control-ctxmgr/prerm" upgrade "$version"
+[ "$(classes)" = "ok   class QXKVO.CtxMgr: registered" ] || fail "prerm upgrade unregistered the classes"
+sh "$work/control-ctxmgr/prerm" remove
+[ "$(classes)" = "FAIL class QXKVO.CtxMgr: not registered" ] || fail "prerm remove left the classes"
+[ -f "$CTXMGR_STATE_DIR/machine.db" ] || fail "removing the package deleted the store"
+echo "package_test: passed"
