@@ -107,6 +107,9 @@ TEST_P(DoctorFaultTest, IsReportedWithWhatToDoAndFailsTheRun) {
   ASSERT_NE(check, nullptr) << report.dump(2);
   EXPECT_EQ((*check)["status"], "failed") << report.dump(2);
   EXPECT_FALSE((*check)["advice"].get<std::string>().empty());
+  // The store mends some faults itself once it is opened (the modes of its files): the text
+  // report gets the fault afresh.
+  fault.make(store_, plugins_);
   const ProgramRun text =
       Ctxmgr({"doctor", "--plugin-dir", fault.own_plugins ? plugins_ : kRootsDirectory});
   EXPECT_EQ(text.exit_code, 1);
@@ -124,13 +127,12 @@ void Damage(const std::string& store, const std::string&) {
 // The first page (the header and the schema) stays, so the file opens as a store; every page
 // behind it is overwritten, which the integrity check finds.
 void DamagePages(const std::string& store, const std::string&) {
-  // The pages first move from the write-ahead log into the file.
+  // The pages first move from the write-ahead log into the file (a file damaged before has
+  // nothing there to move; its size below shows that the pages are in the file).
   sqlite3* connection = nullptr;
   ASSERT_EQ(sqlite3_open((store + "/machine.db").c_str(), &connection), SQLITE_OK);
-  const int checkpointed =
-      sqlite3_exec(connection, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  sqlite3_exec(connection, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   sqlite3_close(connection);
-  ASSERT_EQ(checkpointed, SQLITE_OK);
   auto read = ctxmgr::files::ReadWholeFile(store + "/machine.db");
   ASSERT_EQ(read.error, 0);
   std::string& bytes = read.content;
