@@ -11,6 +11,8 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/store_check.h"
 #include "platform/registry/store_location.h"
+#include "platform/registry/store_maintenance.h"
+#include "platform/registry/store_problem.h"
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
 #include "resources/class_registration.h"
@@ -138,19 +140,29 @@ void AddDatabaseChecks(const std::string& database, std::vector<DoctorCheck>* ch
   } else {
     checks->push_back(Ok("schema version", versions));
   }
-  if (file.integrity.size() == 1 && file.integrity[0] == "ok") {
+  std::vector<std::string> findings;
+  const LSTATUS checked = registry::CheckMachineStore(&findings);
+  if (checked == ERROR_SUCCESS) {
     checks->push_back(Ok("integrity", "ok"));
     return;
   }
   std::string problems;
-  for (const std::string& line : file.integrity) {
+  for (const std::string& line : findings) {
     if (!problems.empty()) problems += "; ";
     problems += line;
+  }
+  if (problems.empty()) {
+    const registry::StoreProblem problem = registry::LastStoreProblem();
+    problems = problem.kind == registry::StoreProblem::Kind::kDamaged
+                   ? std::string("the store refuses the file as damaged")
+                   : Concatenate({"the check could not run (error ", std::to_string(checked), ")"});
   }
   checks->push_back(Failed(
       "integrity", problems,
       Concatenate({"the store is damaged: export what still reads (ctxmgr reg export), move ",
-                   database, " aside and restore a backup or import the export"})));
+                   database,
+                   " aside and restore a backup (ctxmgr store backup makes one) or "
+                   "import the export"})));
 }
 
 void AddClassChecks(std::vector<DoctorCheck>* checks) {
@@ -244,7 +256,7 @@ std::vector<DoctorCheck> RunDoctorChecks(const std::string& plugin_directory) {
   std::vector<DoctorCheck> checks;
   const std::string database = registry::MachineDatabasePath();
   const std::string directory = ParentOf(database);
-  AddDatabaseChecks(database, &checks);
+  // The rights first: opening the store through the registry mends its files' modes.
   checks.push_back(StoreDirectoryCheck("store directory", directory));
   checks.push_back(StoreParentsCheck(directory));
   const files::FileStatus directory_status = files::StatusOfPath(directory);
@@ -257,12 +269,14 @@ std::vector<DoctorCheck> RunDoctorChecks(const std::string& plugin_directory) {
     const files::FileStatus user_status = files::StatusOfPath(user_directory);
     AddStoreFileChecks(user_database, user_status.error == 0 ? user_status.owner : owner, &checks);
   }
+  AddDatabaseChecks(database, &checks);
   AddClassChecks(&checks);
   checks.push_back(ManagerCheck());
   checks.push_back(PluginDirectoryCheck(plugin_directory));
   checks.push_back({"service",
                     Status::kUnavailable,
-                    "not available in this build: ctxmgr has no bus client to reach qxctxsvc",
+                    "not available in this build: qxctxsvc is not part of it, so nothing answers "
+                    "for it on the system bus",
                     {}});
   checks.push_back({"state file",
                     Status::kUnavailable,

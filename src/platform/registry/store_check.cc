@@ -19,8 +19,6 @@ struct FinalizeStatement {
 using Connection = std::unique_ptr<sqlite3, CloseConnection>;
 using Query = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
-constexpr int kIntegrityLines = 10;
-
 // Runs `sql` and hands each row's first column to `row`; false with `problem` set on failure.
 template <typename Row>
 bool Run(sqlite3* connection, const char* sql, std::string* problem, Row row) {
@@ -72,14 +70,6 @@ StoreFileCheck CheckStoreFile(const std::string& path) {
     return check;
   }
   check.state = StoreFileCheck::State::kOpened;
-  std::string problem;
-  const bool ran =
-      Run(connection.get(), "PRAGMA integrity_check(10)", &problem, [&](sqlite3_stmt* row) {
-        if (check.integrity.size() >= kIntegrityLines) return;
-        const unsigned char* text = sqlite3_column_text(row, 0);
-        check.integrity.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-      });
-  if (!ran) check.integrity = {problem};
   return check;
 }
 

@@ -1,10 +1,10 @@
-// A look at one store database file for a diagnosis: whether it opens, the schema version it
-// holds against the one this build reads, and what the database's own integrity check finds.
-// The file is opened read-only and never created, migrated or changed.
+// A look at one store database file for a diagnosis: whether it opens as a store at all and the
+// schema version it holds against the one this build reads (CheckMachineStore in
+// store_maintenance.h runs the integrity check). The file is opened read-only and never created,
+// migrated or changed, so it also reports on a file that the store itself refuses to open.
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace ctxmgr::registry {
 
@@ -18,8 +18,6 @@ struct StoreFileCheck {
   std::string problem;
   int schema_version = 0;
   int supported_version = 0;
-  // "ok", or the problems the integrity check lists (the first few).
-  std::vector<std::string> integrity;
 };
 
 StoreFileCheck CheckStoreFile(const std::string& path);
