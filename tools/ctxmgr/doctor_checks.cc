@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bus/bus_contract.h"
+#include "bus/service_probe.h"
 #include "context/context_id.h"
 #include "outcome.h"
 #include "platform/files/file_status.h"
@@ -250,9 +252,39 @@ DoctorCheck PluginDirectoryCheck(const std::string& directory) {
   return Ok("plug-in directory", found);
 }
 
+// The service answers on the bus. It reports no version over the bus, so none is checked; a bus
+// without the service is no failure of this build, which does not hold the service.
+DoctorCheck ServiceCheck(const std::string& where) {
+  const bus::ServiceProbe probe = bus::ProbeService(where.c_str());
+  const std::string bus_name = where == "system" ? std::string("the system bus") : where;
+  switch (probe.state) {
+    case bus::ServiceProbe::State::kAnswers:
+      return Ok("service", Concatenate({bus::kServiceName, " answers on ", bus_name,
+                                        " (it reports no version over the bus)"}));
+    case bus::ServiceProbe::State::kNoAnswer:
+      return Failed(
+          "service",
+          Concatenate({bus::kServiceName, " on ", bus_name, " does not answer: ", probe.detail}),
+          "restart it: systemctl restart qxctxsvc");
+    case bus::ServiceProbe::State::kNoService:
+      return {"service",
+              DoctorCheck::Status::kUnavailable,
+              Concatenate({"nobody owns ", bus::kServiceName, " on ", bus_name,
+                           "; qxctxsvc is not part of this build"}),
+              {}};
+    case bus::ServiceProbe::State::kNoBus:
+      break;
+  }
+  return {"service",
+          DoctorCheck::Status::kUnavailable,
+          Concatenate({bus_name, " does not answer (", probe.detail,
+                       "); qxctxsvc is not part of this build"}),
+          {}};
+}
+
 }  // namespace
 
-std::vector<DoctorCheck> RunDoctorChecks(const std::string& plugin_directory) {
+std::vector<DoctorCheck> RunDoctorChecks(const DoctorPlaces& places) {
   std::vector<DoctorCheck> checks;
   const std::string database = registry::MachineDatabasePath();
   const std::string directory = ParentOf(database);
@@ -272,12 +304,8 @@ std::vector<DoctorCheck> RunDoctorChecks(const std::string& plugin_directory) {
   AddDatabaseChecks(database, &checks);
   AddClassChecks(&checks);
   checks.push_back(ManagerCheck());
-  checks.push_back(PluginDirectoryCheck(plugin_directory));
-  checks.push_back({"service",
-                    Status::kUnavailable,
-                    "not available in this build: qxctxsvc is not part of it, so nothing answers "
-                    "for it on the system bus",
-                    {}});
+  checks.push_back(PluginDirectoryCheck(places.plugin_directory));
+  checks.push_back(ServiceCheck(places.bus));
   checks.push_back({"state file",
                     Status::kUnavailable,
                     "not available in this build: the store names no state file yet",

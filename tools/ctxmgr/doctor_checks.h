@@ -20,8 +20,13 @@ struct DoctorCheck {
   std::string advice;  // what to do; set for every failed check
 };
 
-// Every check on the store of this process (--store, CTXMGR_STATE_DIR or the machine's), with
-// the plug-in directory `plugin_directory`.
-std::vector<DoctorCheck> RunDoctorChecks(const std::string& plugin_directory);
+struct DoctorPlaces {
+  std::string plugin_directory;  // the trusted plug-in directory
+  std::string bus;               // where the service is looked for: "system" or an address
+};
+
+// Every check on the store of this process (--store, CTXMGR_STATE_DIR or the machine's), the
+// plug-in directory and the service at `places`.
+std::vector<DoctorCheck> RunDoctorChecks(const DoctorPlaces& places);
 
 }  // namespace ctxmgr::cli

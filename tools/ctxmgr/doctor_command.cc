@@ -37,7 +37,8 @@ void PrintText(const std::vector<DoctorCheck>& checks) {
 
 Outcome Doctor(const Invocation& invocation) {
   const std::vector<DoctorCheck> checks =
-      RunDoctorChecks(invocation.Value("plugin-dir").value_or(kPluginDirectory));
+      RunDoctorChecks({invocation.Value("plugin-dir").value_or(kPluginDirectory),
+                       invocation.Value("bus").value_or("system")});
   // What the checks met is in their lines; the error line only counts the failures.
   registry::ClearStoreProblem();
   std::size_t failed = 0;
@@ -63,6 +64,8 @@ Outcome Doctor(const Invocation& invocation) {
 
 constexpr OptionSpec kOptions[] = {
     {"plugin-dir", "DIR", "the plug-in directory to check (default: /usr/lib/ctxmgr/plugins)"},
+    {"bus", "ADDRESS",
+     "look for the service on the D-Bus bus at ADDRESS (default: the system bus)"},
 };
 
 }  // namespace
