@@ -124,7 +124,11 @@ _ctxmgr() {
 
   COMPREPLY=()
   if [[ -n $pending ]]; then
-    [[ $pending == --store ]] && COMPREPLY=($(compgen -d -- "$cur"))
+    if [[ " $_ctxmgr_directory_valued " == *" $pending "* ]]; then
+      COMPREPLY=($(compgen -d -- "$cur"))
+    elif [[ " $_ctxmgr_file_valued " == *" $pending "* ]]; then
+      COMPREPLY=($(compgen -f -- "$cur"))
+    fi
     return 0
   fi
 
@@ -197,18 +201,29 @@ std::string BashCompletionScript() {
   }
   script += " )\n";
 
+  // The options that take a value, and those whose value is a directory or a file.
   std::set<std::string, std::less<>> valued;
+  std::set<std::string, std::less<>> directory_valued;
+  std::set<std::string, std::less<>> file_valued;
+  const auto note_value = [&](const OptionSpec& option) {
+    if (option.argument.empty()) return;
+    valued.insert(OptionWord(option.name));
+    if (option.argument == "DIR") directory_valued.insert(OptionWord(option.name));
+    if (option.argument == "FILE" || option.argument == "PATH") {
+      file_valued.insert(OptionWord(option.name));
+    }
+  };
   std::set<std::string, std::less<>> global;
   for (const OptionSpec& option : GlobalOptions()) {
     global.insert(OptionWord(option.name));
-    if (!option.argument.empty()) valued.insert(OptionWord(option.name));
+    note_value(option);
   }
   for (const CommandSpec* command : Commands()) {
-    for (const OptionSpec& option : command->options) {
-      if (!option.argument.empty()) valued.insert(OptionWord(option.name));
-    }
+    for (const OptionSpec& option : command->options) note_value(option);
   }
   Append(&script, {"_ctxmgr_valued=", Words(valued), "\n"});
+  Append(&script, {"_ctxmgr_directory_valued=", Words(directory_valued), "\n"});
+  Append(&script, {"_ctxmgr_file_valued=", Words(file_valued), "\n"});
   Append(&script, {"_ctxmgr_global=", Words(global), "\n"});
 
   std::set<std::string, std::less<>> properties;

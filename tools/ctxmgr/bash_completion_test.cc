@@ -98,6 +98,14 @@ TEST_F(BashCompletionTest, CompletesTheContextIdsOfTheStoreTheLineNames) {
   EXPECT_EQ(Complete({"show", ""}), (Words{"#Corvanteq"}));
 }
 
+// An option's value is completed as what the option takes: --store and --plugin-dir a directory.
+TEST_F(BashCompletionTest, CompletesDirectoriesForTheOptionsThatTakeOne) {
+  const std::string prefix = directory_.Path("st");
+  EXPECT_EQ(Complete({"--store", prefix}), (Words{store_}));
+  EXPECT_EQ(Complete({"doctor", "--plugin-dir", prefix}), (Words{store_}));
+  EXPECT_EQ(Complete({"reg", "add", "--value", prefix}), (Words{}));
+}
+
 TEST_F(BashCompletionTest, CompletesPropertiesSettingsAndRoots) {
   const Words properties = Complete({"--store", store_, "get", "#Acme", ""});
   EXPECT_TRUE(properties.count("InstallIndex"));
