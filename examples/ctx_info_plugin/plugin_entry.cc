@@ -27,5 +27,5 @@ extern "C" __attribute__((visibility("default"))) ctxmgr::HRESULT CtxMgrPlugInCl
 }
 
 // The entry point has the type the loader calls it through.
-static_assert(std::is_same_v<decltype(&CtxMgrPlugInClassObject),
-                             ctxmgr::plugins::PlugInClassObjectFunction>);
+static_assert(
+    std::is_same_v<decltype(&CtxMgrPlugInClassObject), ctxmgr::plugins::PlugInClassObjectFunction>);

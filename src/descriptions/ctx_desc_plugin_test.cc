@@ -32,8 +32,7 @@ class CtxDescPlugInTest : public RegistryTest {
   // Posts the change broadcast as a manager does and lets the loop deliver it.
   static void Announce(const char16_t* id, WORD kind) {
     const UINT message = RegisterWindowMessageW(kCtxChangedMessageName);
-    messaging::PostMessageWithText(HWND_BROADCAST, message, static_cast<WPARAM>(kind) << 16, 0,
-                                   id);
+    messaging::PostMessageWithText(HWND_BROADCAST, message, static_cast<WPARAM>(kind) << 16, 0, id);
     messaging::DeliverPendingMessages();
   }
 

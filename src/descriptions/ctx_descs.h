@@ -73,8 +73,8 @@ class CQXKVOCtxDescs : public IQXKVOPropStorageImpl<DIQXKVOCtxDescs, CQXKVOCtxDe
                                       Foreign foreign) const;
 
   // Create's work for a new product class, with a manager only (ctx_descs_create.cc).
-  void InstallProductClass(BSTR bstrContextID, const std::u16string& product_class,
-                           BSTR bstrCLSID, BSTR bstrDataFileName, DIQXKVOCtxDesc* desc);
+  void InstallProductClass(BSTR bstrContextID, const std::u16string& product_class, BSTR bstrCLSID,
+                           BSTR bstrDataFileName, DIQXKVOCtxDesc* desc);
 
   SharedManagerLink manager_;
   descriptions::DescriptionIndex index_;

@@ -46,8 +46,8 @@ void CQXKVOCtxDescs::InstallProductClass(BSTR bstrContextID, const std::u16strin
   if (manager == nullptr) return;
   UniqueBstr marks_append = UniqueBstr::From(u"\\CtxMgr\\ProductClasses");
   UniqueBstr path;
-  if (SUCCEEDED(manager->GetRegistryPath(bstrContextID, QXKVO_RegPathBase, TRUE,
-                                         marks_append.get(), path.put()))) {
+  if (SUCCEEDED(manager->GetRegistryPath(bstrContextID, QXKVO_RegPathBase, TRUE, marks_append.get(),
+                                         path.put()))) {
     WriteMark(path, product_class, u"Installed");
   }
   if (BstrView(bstrCLSID).empty()) return;
@@ -108,8 +108,8 @@ HRESULT CQXKVOCtxDescs::Create(BSTR bstrContextID, BSTR bstrCLSIDProductClassCtx
     if (FAILED(made.As(&desc))) return E_FAIL;
 
     if (parts.count == 2) {
-      InstallProductClass(bstrContextID, std::u16string(parts.productClass), bstrCLSIDProductClassCtxInfoPlugIn,
-                          bstrDataFileName, desc.Get());
+      InstallProductClass(bstrContextID, std::u16string(parts.productClass),
+                          bstrCLSIDProductClassCtxInfoPlugIn, bstrDataFileName, desc.Get());
     }
 
     LONG next_index = 0;

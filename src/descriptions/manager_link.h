@@ -27,8 +27,7 @@ using RegistryDefaultsFunction = HRESULT (*)(std::u16string_view data_file_name,
 
 class ManagerLink {
  public:
-  explicit ManagerLink(DIQXKVOCtxMgr* manager,
-                       RegistryDefaultsFunction registry_defaults = nullptr)
+  explicit ManagerLink(DIQXKVOCtxMgr* manager, RegistryDefaultsFunction registry_defaults = nullptr)
       : manager_(manager), registry_defaults_(registry_defaults) {}
   ManagerLink(const ManagerLink&) = delete;
   ManagerLink& operator=(const ManagerLink&) = delete;

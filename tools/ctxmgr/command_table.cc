@@ -11,7 +11,8 @@ constexpr const CommandSpec* kCommands[] = {
     &kPathCommand,        &kDevicesCommand,       &kDriveCommand,       &kListCommand,
     &kShowCommand,        &kGetCommand,           &kSetCommand,         &kFuncGetCommand,
     &kFuncSetCommand,     &kStringsCommand,       &kExpandCommand,      &kSettingsGetCommand,
-    &kSettingsSetCommand, &kSaveCommand,          &kLoadCommand,        &kHelpCommand,
+    &kSettingsSetCommand, &kSaveCommand,          &kLoadCommand,        &kCreateCommand,
+    &kRemoveCommand,      &kWatchCommand,         &kHelpCommand,
 };
 
 constexpr OptionSpec kGlobalOptions[] = {

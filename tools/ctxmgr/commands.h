@@ -8,6 +8,7 @@
 namespace ctxmgr::cli {
 
 extern const CommandSpec kApplyDefaultsCommand;
+extern const CommandSpec kCreateCommand;
 extern const CommandSpec kExpandCommand;
 extern const CommandSpec kFuncGetCommand;
 extern const CommandSpec kFuncSetCommand;
@@ -18,6 +19,7 @@ extern const CommandSpec kHelpCommand;
 extern const CommandSpec kListCommand;
 extern const CommandSpec kLoadCommand;
 extern const CommandSpec kPathCommand;
+extern const CommandSpec kRemoveCommand;
 extern const CommandSpec kRegAddCommand;
 extern const CommandSpec kRegDeleteCommand;
 extern const CommandSpec kRegExportCommand;
@@ -31,5 +33,6 @@ extern const CommandSpec kShowCommand;
 extern const CommandSpec kStringsCommand;
 extern const CommandSpec kStoreBackupCommand;
 extern const CommandSpec kStoreCheckCommand;
+extern const CommandSpec kWatchCommand;
 
 }  // namespace ctxmgr::cli

@@ -101,8 +101,8 @@ TEST_F(CtxDescsCreateTest, TheDataFilesStringsAndRegistryDefaultsGoToTheNewProdu
   ComPtr<DIQXKVOCtxDesc> product_class;
   ASSERT_EQ(desc.As(&product_class), S_OK);
   ComPtr<IQXKVOPropStorage> probe;
-  ASSERT_EQ(object::CreateInstance<CQXKVOCtxStrings>(nullptr, IQXKVOPropStorage::kIid,
-                                                     reinterpret_cast<void**>(probe.GetAddressOf())),
+  ASSERT_EQ(object::CreateInstance<CQXKVOCtxStrings>(
+                nullptr, IQXKVOPropStorage::kIid, reinterpret_cast<void**>(probe.GetAddressOf())),
             S_OK);
   if (probe->IniLoad(Bstr(data_file_).get(), Bstr(u".ProductClass").get(), -1) == E_NOTIMPL) {
     GTEST_SKIP() << "loading strings from a data file is not built yet";
@@ -158,8 +158,8 @@ TEST_F(CtxDescsCreateTest, WithoutAManagerNoMarksAreWritten) {
   ASSERT_EQ(all.As(&descs), S_OK);
   ASSERT_EQ(descs->CreateFilteredList(Bstr(u"#A").get(), 1, list.GetAddressOf()), S_OK);
   ASSERT_EQ(list.As(&filtered), S_OK);
-  ASSERT_EQ(filtered->Create(Bstr(u"#A#B").get(), Bstr(kPlugInClass).get(),
-                             Bstr(data_file_).get(), desc.GetAddressOf()),
+  ASSERT_EQ(filtered->Create(Bstr(u"#A#B").get(), Bstr(kPlugInClass).get(), Bstr(data_file_).get(),
+                             desc.GetAddressOf()),
             S_OK);
   EXPECT_EQ(IdsOfList(list.Get()), u"#A #A#B");
   EXPECT_FALSE(KeyExists(kHklm, kMarks));

@@ -14,9 +14,9 @@
 #include "descriptions/changed_context_id.h"
 #include "foundation/call_scope.h"
 #include "foundation/call_scope_names.h"
+#include "foundation/registry_access.h"
 #include "platform/object/guard_memory.h"
 #include "platform/object/variant.h"
-#include "foundation/registry_access.h"
 #include "platform/registry/read_snapshot.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
@@ -113,8 +113,7 @@ void CQXKVOCtxMgr::ForgetProductClass(BSTR context_id, std::u16string_view produ
 }
 
 void CQXKVOCtxMgr::ContextChangeNotify(std::u16string_view context_id, WORD change_kind) {
-  CAPITrace scope(scope_names::kCtxMgrContextChangeNotify, CLSID_QXKVOCtxMgr,
-                  DIQXKVOCtxMgr::kIid);
+  CAPITrace scope(scope_names::kCtxMgrContextChangeNotify, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
   if (m_uCtxChangedMsg == 0) return;
   if (notification_atom_ != 0) GlobalDeleteAtom(notification_atom_);
   const std::u16string name(context_id);
@@ -130,8 +129,7 @@ LRESULT CQXKVOCtxMgr::HandleWindowMessage(HWND, UINT message, WPARAM wParam, LPA
   object::GuardMemory([&] {
     const std::u16string id = descriptions::ChangedContextID(wParam);
     if (lParam != reinterpret_cast<LPARAM>(window_.get())) ReloadFromRegistry();
-    FireContextEvent(descriptions::ChangeKindOf(wParam) != descriptions::kContextAdded ? 2 : 1,
-                     id);
+    FireContextEvent(descriptions::ChangeKindOf(wParam) != descriptions::kContextAdded ? 2 : 1, id);
     return S_OK;
   });
   return 0;

@@ -88,9 +88,9 @@ class CtxMgrLifecycleTest : public ManagerTest {
 
 TEST_F(CtxMgrLifecycleTest, EndNewContextIsHeardByBothManagersAfterTheCallReturned) {
   ComPtr<IDispatch> desc;
-  ASSERT_EQ(a_->BeginNewContext(Bstr(u"#Acme#Scanner#I9").get(), nullptr, nullptr,
-                                desc.GetAddressOf()),
-            S_OK);
+  ASSERT_EQ(
+      a_->BeginNewContext(Bstr(u"#Acme#Scanner#I9").get(), nullptr, nullptr, desc.GetAddressOf()),
+      S_OK);
   EXPECT_TRUE(Finds(a_.Get(), u"#Acme#Scanner#I9"));
   EXPECT_FALSE(Finds(b_.Get(), u"#Acme#Scanner#I9"));
   EXPECT_EQ(messaging::DeliverPendingMessages(), 0);  // beginning announces nothing
@@ -99,8 +99,8 @@ TEST_F(CtxMgrLifecycleTest, EndNewContextIsHeardByBothManagersAfterTheCallReturn
   EXPECT_TRUE(log_.empty());  // posted, not yet delivered
   EXPECT_FALSE(Finds(b_.Get(), u"#Acme#Scanner#I9"));
   messaging::DeliverPendingMessages();
-  EXPECT_EQ(log_, (std::vector<std::string>{"A added #Acme#Scanner#I9",
-                                            "B added #Acme#Scanner#I9"}));
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"A added #Acme#Scanner#I9", "B added #Acme#Scanner#I9"}));
   EXPECT_TRUE(Finds(b_.Get(), u"#Acme#Scanner#I9"));  // B reloaded before it fired
   EXPECT_TRUE(static_cast<object::ComObject<CQXKVOCtxMgr>*>(a_.Get())->changed());
 }
@@ -109,12 +109,12 @@ TEST_F(CtxMgrLifecycleTest, EndNewContextIsHeardByBothManagersAfterTheCallReturn
 // time a receiver handles it, and the receiver still fires with the right ID.
 TEST_F(CtxMgrLifecycleTest, ReceiversNeverDependOnTheSendersAtom) {
   ComPtr<IDispatch> first, second;
-  ASSERT_EQ(a_->BeginNewContext(Bstr(u"#Acme#Scanner#N1").get(), nullptr, nullptr,
-                                first.GetAddressOf()),
-            S_OK);
-  ASSERT_EQ(a_->BeginNewContext(Bstr(u"#Acme#Scanner#N2").get(), nullptr, nullptr,
-                                second.GetAddressOf()),
-            S_OK);
+  ASSERT_EQ(
+      a_->BeginNewContext(Bstr(u"#Acme#Scanner#N1").get(), nullptr, nullptr, first.GetAddressOf()),
+      S_OK);
+  ASSERT_EQ(
+      a_->BeginNewContext(Bstr(u"#Acme#Scanner#N2").get(), nullptr, nullptr, second.GetAddressOf()),
+      S_OK);
   ASSERT_EQ(a_->EndNewContext(first.Get()), S_OK);
   EXPECT_NE(GlobalFindAtomW(u"#Acme#Scanner#N1"), 0);
   ASSERT_EQ(a_->EndNewContext(second.Get()), S_OK);
@@ -122,8 +122,8 @@ TEST_F(CtxMgrLifecycleTest, ReceiversNeverDependOnTheSendersAtom) {
   EXPECT_EQ(GlobalFindAtomW(u"#Acme#Scanner#N1"), 0);
   a_ = nullptr;  // the sender is gone, and its last atom with it
   messaging::DeliverPendingMessages();
-  EXPECT_EQ(log_, (std::vector<std::string>{"B added #Acme#Scanner#N1",
-                                            "B added #Acme#Scanner#N2"}));
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"B added #Acme#Scanner#N1", "B added #Acme#Scanner#N2"}));
 }
 
 TEST_F(CtxMgrLifecycleTest, RemoveContextDeletesAnnouncesAndMakesHeldDescriptionsStale) {
@@ -134,8 +134,8 @@ TEST_F(CtxMgrLifecycleTest, RemoveContextDeletesAnnouncesAndMakesHeldDescription
   EXPECT_FALSE(KeyExists(kHklm, u"Software\\Acme\\Photoweave\\Scanner\\DeviceInstances\\I1"));
   EXPECT_TRUE(log_.empty());
   messaging::DeliverPendingMessages();
-  EXPECT_EQ(log_, (std::vector<std::string>{"A removed #Acme#Scanner#I1",
-                                            "B removed #Acme#Scanner#I1"}));
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"A removed #Acme#Scanner#I1", "B removed #Acme#Scanner#I1"}));
   ComPtr<DIQXKVOCtxDesc> desc;
   ASSERT_EQ(held_by_b.As(&desc), S_OK);
   object::UniqueBstr id;
@@ -180,17 +180,17 @@ TEST_F(CtxMgrLifecycleTest, ARemovedProductClassDoesNotComeBack) {
 // Every manager and every description of the process sees every broadcast, in the order sent.
 TEST_F(CtxMgrLifecycleTest, BroadcastsArriveInTheOrderSent) {
   ComPtr<IDispatch> desc;
-  ASSERT_EQ(a_->BeginNewContext(Bstr(u"#Acme#Printer#P9").get(), nullptr, nullptr,
-                                desc.GetAddressOf()),
-            S_OK);
+  ASSERT_EQ(
+      a_->BeginNewContext(Bstr(u"#Acme#Printer#P9").get(), nullptr, nullptr, desc.GetAddressOf()),
+      S_OK);
   ASSERT_EQ(a_->EndNewContext(desc.Get()), S_OK);
   ASSERT_EQ(b_->RemoveContext(Bstr(u"#Acme#Printer#P1").get()), S_OK);
   ASSERT_EQ(a_->RemoveContext(Bstr(u"#Acme#Printer#P9").get()), S_OK);
   messaging::DeliverPendingMessages();
-  EXPECT_EQ(log_, (std::vector<std::string>{
-                      "A added #Acme#Printer#P9", "B added #Acme#Printer#P9",
-                      "A removed #Acme#Printer#P1", "B removed #Acme#Printer#P1",
-                      "A removed #Acme#Printer#P9", "B removed #Acme#Printer#P9"}));
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"A added #Acme#Printer#P9", "B added #Acme#Printer#P9",
+                                      "A removed #Acme#Printer#P1", "B removed #Acme#Printer#P1",
+                                      "A removed #Acme#Printer#P9", "B removed #Acme#Printer#P9"}));
   EXPECT_FALSE(Finds(a_.Get(), u"#Acme#Printer#P1"));
   EXPECT_TRUE(Finds(a_.Get(), u"#Acme#Printer#P2"));
 }

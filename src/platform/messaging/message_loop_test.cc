@@ -218,7 +218,8 @@ TEST(MessageLoopTest, TheTextOfAMessageIsWhatItsHandlerReads) {
   messaging::UniqueWindow a(CreateMessageWindow(&first));
   messaging::UniqueWindow b(CreateMessageWindow(&second));
   std::vector<std::u16string> hooked;
-  messaging::SetBroadcastHook([&](const messaging::Broadcast& sent) { hooked.push_back(sent.text); });
+  messaging::SetBroadcastHook(
+      [&](const messaging::Broadcast& sent) { hooked.push_back(sent.text); });
   EXPECT_EQ(messaging::PostMessageWithText(HWND_BROADCAST, WM_USER, 0, 0, u"#A#B"), TRUE);
   EXPECT_EQ(messaging::PostMessageWithText(a.get(), WM_USER, 0, 0, u"#A"), TRUE);
   EXPECT_EQ(PostMessageW(b.get(), WM_USER, 0, 0), TRUE);

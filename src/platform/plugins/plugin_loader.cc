@@ -91,8 +91,8 @@ std::string LoadModule(int directory_fd, const char* name, LoadedModules& module
   const files::Descriptor module(
       ::openat(directory_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (module.get() < 0) {
-    return errno == ELOOP ? "is a symbolic link" : std::string("cannot be opened: ") +
-                                                       std::strerror(errno);
+    return errno == ELOOP ? "is a symbolic link"
+                          : std::string("cannot be opened: ") + std::strerror(errno);
   }
   if (std::string problem = TrustProblem(module.get(), false); !problem.empty()) return problem;
   struct stat info {};
@@ -105,7 +105,8 @@ std::string LoadModule(int directory_fd, const char* name, LoadedModules& module
     const char* why = ::dlerror();
     return std::string("cannot be loaded: ") + (why != nullptr ? why : "unknown error");
   }
-  auto list = reinterpret_cast<PlugInClassObjectFunction>(::dlsym(library.get(), kPlugInEntryPoint));
+  auto list =
+      reinterpret_cast<PlugInClassObjectFunction>(::dlsym(library.get(), kPlugInEntryPoint));
   if (list == nullptr) return std::string("does not export ") + kPlugInEntryPoint;
   modules.identities.insert({info.st_dev, info.st_ino});
   library.Keep();

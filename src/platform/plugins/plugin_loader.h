@@ -21,9 +21,9 @@ HRESULT CreatePlugInObject(REFCLSID clsid, REFIID iid, void** object);
 
 // What one scan of the trusted directory did, for tools and tests.
 struct ScanReport {
-  std::string directory_problem;            // the directory was refused (or missing) when set
-  std::vector<std::string> loaded;          // module file names loaded by this scan
-  std::vector<std::string> refused;         // "name: why" for every module left alone
+  std::string directory_problem;     // the directory was refused (or missing) when set
+  std::vector<std::string> loaded;   // module file names loaded by this scan
+  std::vector<std::string> refused;  // "name: why" for every module left alone
 };
 
 // Checks and loads every module of the trusted directory that is not loaded yet. Files whose

@@ -22,8 +22,8 @@ constexpr CLSID kExampleClass = {
 
 HRESULT CreateExample() {
   IUnknown* object = nullptr;
-  const HRESULT created = CreatePlugInObject(kExampleClass, IUnknown::kIid,
-                                             reinterpret_cast<void**>(&object));
+  const HRESULT created =
+      CreatePlugInObject(kExampleClass, IUnknown::kIid, reinterpret_cast<void**>(&object));
   if (object != nullptr) object->Release();
   return created;
 }
@@ -55,9 +55,8 @@ TEST_P(PlugInRefusalTest, IsNeverLoaded) {
   const PlugInDirectoryForTests directory("real.so", planted.module_mode);
   std::string module = directory.ModulePath();
   if (planted.link) {
-    ASSERT_EQ(::symlink(ExamplePlugInModulePath().c_str(),
-                        (directory.path() + "/linked.so").c_str()),
-              0);
+    ASSERT_EQ(
+        ::symlink(ExamplePlugInModulePath().c_str(), (directory.path() + "/linked.so").c_str()), 0);
     ASSERT_EQ(::unlink(module.c_str()), 0);
     module = ExamplePlugInModulePath();
   }
