@@ -12,7 +12,7 @@ constexpr const CommandSpec* kCommands[] = {
     &kShowCommand,        &kGetCommand,           &kSetCommand,         &kFuncGetCommand,
     &kFuncSetCommand,     &kStringsCommand,       &kExpandCommand,      &kSettingsGetCommand,
     &kSettingsSetCommand, &kSaveCommand,          &kLoadCommand,        &kCreateCommand,
-    &kRemoveCommand,      &kWatchCommand,         &kHelpCommand,
+    &kRemoveCommand,      &kInfoCommand,          &kWatchCommand,       &kHelpCommand,
 };
 
 constexpr OptionSpec kGlobalOptions[] = {

@@ -16,6 +16,7 @@ extern const CommandSpec kGetCommand;
 extern const CommandSpec kDevicesCommand;
 extern const CommandSpec kDriveCommand;
 extern const CommandSpec kHelpCommand;
+extern const CommandSpec kInfoCommand;
 extern const CommandSpec kListCommand;
 extern const CommandSpec kLoadCommand;
 extern const CommandSpec kPathCommand;

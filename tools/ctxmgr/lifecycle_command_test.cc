@@ -67,6 +67,14 @@ TEST_F(LifecycleCommandTest, CreateMakesTheContextWithItsPropertiesAndPlugIn) {
                 .out.find(kPlugIn),
             std::string::npos);
 
+  // The plug-in, created by the query for its interface, reports its data file name, which the
+  // description stores.
+  const ProgramRun info = Ctxmgr({"info", "#Corvanteq#Scanner#usb1", "--json"});
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_EQ(nlohmann::json::parse(info.out)["dataFileName"], "Scanner-usb1.ini");
+  EXPECT_EQ(Ctxmgr({"get", "#Corvanteq#Scanner#usb1", "DataFileName"}).out, "Scanner-usb1.ini\n");
+  EXPECT_EQ(Ctxmgr({"info", "#Corvanteq#Scanner"}).exit_code, 1);
+
   const ProgramRun again = Ctxmgr({"create", "#corvanteq#scanner#USB1"});
   EXPECT_EQ(again.exit_code, 3);
   EXPECT_NE(again.err.find("exists already"), std::string::npos);
