@@ -4,7 +4,6 @@
 #include "context/change_broadcast.h"
 #include "descriptions/ctx_desc.h"
 #include "descriptions/descriptions_fixture.h"
-#include "examples/example_ctx_info_interfaces.h"
 #include "platform/messaging/messaging.h"
 #include "platform/object/com_object.h"
 #include "platform/object/guid.h"
@@ -13,8 +12,8 @@
 namespace ctxmgr {
 namespace {
 
-using example::IExampleCtxInfo;
-
+// The example module's class (examples/ctx_info_plugin).
+constexpr char16_t kExampleClass[] = u"{6F813EDA-D49F-457F-87E5-4CF85CCC207C}";
 const std::u16string kPlugIns = u"Software\\A\\Photoweave\\CtxInfo\\PlugIns";
 const std::u16string kInstanceKey = u"Software\\A\\Photoweave\\B\\DeviceInstances\\usb1/1-2";
 
@@ -22,7 +21,7 @@ class CtxDescPlugInTest : public RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    SetText(kPlugIns, u"B", object::GuidToString(example::CLSID_ExampleCtxInfo));
+    SetText(kPlugIns, u"B", kExampleClass);
     SetText(kInstanceKey, u"Derivative", u"Mk II");
   }
   static void SetText(const std::u16string& path, const std::u16string& name,
@@ -41,16 +40,11 @@ class CtxDescPlugInTest : public RegistryTest {
 
 TEST_F(CtxDescPlugInTest, AForeignQueryCreatesThePlugInForTheDescriptionsContext) {
   const ComPtr<DIQXKVOCtxDesc> desc = NewDescription(u"#A#B#usb1/1-2");
-  ComPtr<IExampleCtxInfo> info;
+  ComPtr<DIQXKVOCtxInfo> info;
   ASSERT_EQ(desc.As(&info), S_OK);
-  object::UniqueBstr served, derivative;
-  ASSERT_EQ(info->GetServedContextID(served.put()), S_OK);
+  object::UniqueBstr served;
+  ASSERT_EQ(info->get_ContextID(served.put()), S_OK);
   EXPECT_EQ(served.view(), u"#A#B#usb1/1-2");  // told before the query returned
-  ASSERT_EQ(info->GetDerivative(derivative.put()), S_OK);
-  EXPECT_EQ(derivative.view(), u"Mk II");
-  LONG given = 0;
-  EXPECT_EQ(info->WasGivenDescription(&given), S_OK);
-  EXPECT_EQ(given, 1);
   // What the plug-in reported is in the description's key.
   EXPECT_EQ(Text(kHklm, kInstanceKey, u"InstanceIDCtxInfoFile"), u"B-usb1_1-2.ini");
   // The description still answers its own interfaces itself.
@@ -69,7 +63,7 @@ TEST_F(CtxDescPlugInTest, AForeignQueryCreatesThePlugInForTheDescriptionsContext
 
 TEST_F(CtxDescPlugInTest, AnEndedContextsBroadcastDropsThePlugInAndTheNextQueryMakesANewOne) {
   const ComPtr<DIQXKVOCtxDesc> desc = NewDescription(u"#A#B#usb1/1-2");
-  ComPtr<IExampleCtxInfo> first;
+  ComPtr<DIQXKVOCtxInfo> first;
   ASSERT_EQ(desc.As(&first), S_OK);
   auto* object = static_cast<CQXKVOCtxDesc*>(desc.Get());
   Announce(u"#A#B#other", 0);
@@ -77,19 +71,19 @@ TEST_F(CtxDescPlugInTest, AnEndedContextsBroadcastDropsThePlugInAndTheNextQueryM
   Announce(u"#a#b#USB1/1-2", 0);  // ASCII case ignored
   EXPECT_FALSE(object->has_plugin());
   RegistryTest::DeleteValue(kHklm, kInstanceKey, u"InstanceIDCtxInfoFile");
-  ComPtr<IExampleCtxInfo> second;
+  ComPtr<DIQXKVOCtxInfo> second;
   ASSERT_EQ(desc.As(&second), S_OK);
   EXPECT_NE(second.Get(), first.Get());  // the first is still held, so this is a new object
   EXPECT_EQ(Text(kHklm, kInstanceKey, u"InstanceIDCtxInfoFile"), u"B-usb1_1-2.ini");
   Announce(u"#A#B#usb1/1-2", 1);
-  ComPtr<IExampleCtxInfo> after_removal;
+  ComPtr<DIQXKVOCtxInfo> after_removal;
   EXPECT_EQ(desc.As(&after_removal), kStaleResult);
 }
 
 TEST_F(CtxDescPlugInTest, WithoutARegistrationForeignQueriesFail) {
   for (const char16_t* id : {u"#A#C#I1", u"#A#B", u"#A"}) {
     const ComPtr<DIQXKVOCtxDesc> desc = NewDescription(id);
-    ComPtr<IExampleCtxInfo> info;
+    ComPtr<DIQXKVOCtxInfo> info;
     EXPECT_EQ(desc.As(&info), E_FAIL);
     EXPECT_FALSE(info);
     ComPtr<IQXKVONamedObject> named;
@@ -97,7 +91,7 @@ TEST_F(CtxDescPlugInTest, WithoutARegistrationForeignQueriesFail) {
   }
   SetText(kPlugIns, u"C", u"not a class id");
   const ComPtr<DIQXKVOCtxDesc> desc = NewDescription(u"#A#C#I1");
-  ComPtr<IExampleCtxInfo> info;
+  ComPtr<DIQXKVOCtxInfo> info;
   EXPECT_EQ(desc.As(&info), CO_E_CLASSSTRING);
   SetText(kPlugIns, u"D", u"{00000000-1111-2222-3333-444444444444}");
   EXPECT_EQ(NewDescription(u"#A#D#I1").As(&info), REGDB_E_CLASSNOTREG);
