@@ -82,6 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Another user's module, or another user's directory, is refused even with safe modes: that
+// user could change it.
+TEST(PlugInLoaderTest, FilesOfAnotherUserAreNeverLoaded) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  {
+    const PlugInDirectoryForTests directory;
+    ASSERT_EQ(::chown(directory.ModulePath().c_str(), kNobody, kNobody), 0);
+    const ScanReport report = LoadTrustedPlugInModules();
+    EXPECT_TRUE(report.loaded.empty());
+    ASSERT_EQ(report.refused.size(), 1u);
+    EXPECT_NE(report.refused[0].find("65534"), std::string::npos);
+    EXPECT_FALSE(IsMapped(directory.ModulePath()));
+  }
+  const PlugInDirectoryForTests directory;
+  ASSERT_EQ(::chown(directory.path().c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(CreateExample(), REGDB_E_CLASSNOTREG);
+  EXPECT_NE(LoadTrustedPlugInModules().directory_problem.find("65534"), std::string::npos);
+  EXPECT_FALSE(IsMapped(directory.ModulePath()));
+}
+
 TEST(PlugInLoaderTest, TheDirectoryComesFromTheEnvironmentOrTheDefault) {
   test_support::ScopedEnvironment environment;
   environment.Unset(kPlugInDirectoryVariable);
