@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "context/manager/context_event_sink.h"
 #include "context/manager/ctx_mgr.h"
 #include "context/manager/manager_fixture.h"
 #include "descriptions/ctx_desc.h"
@@ -16,35 +17,6 @@
 
 namespace ctxmgr {
 namespace {
-
-// A client's sink for _DIQXKVOCtxMgrEvents: "added #A#B" / "removed #A#B" per event, in a log
-// that the test shares between sinks to see their order.
-class EventSink : public object::ObjectRoot, public _DIQXKVOCtxMgrEvents {
- public:
-  EventSink(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
-  static std::span<const object::InterfaceEntry> InterfaceMap() {
-    static constexpr object::InterfaceEntry kMap[] = {
-        object::InterfaceOf<EventSink, _DIQXKVOCtxMgrEvents>(),
-        object::InterfaceOf<EventSink, IDispatch, _DIQXKVOCtxMgrEvents>(),
-    };
-    return kMap;
-  }
-  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                 UINT*) override {
-    std::string id;
-    if (params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR)
-      id = text::Utf16ToUtf8(object::BstrView(params->rgvarg[0].bstrVal));
-    log_->push_back(name_ + (member == 1 ? " added " : member == 2 ? " removed " : " ? ") + id);
-    return S_OK;
-  }
-
- private:
-  std::string name_;
-  std::vector<std::string>* log_;
-};
 
 class CtxMgrLifecycleTest : public ManagerTest {
  protected:
@@ -65,16 +37,19 @@ class CtxMgrLifecycleTest : public ManagerTest {
     ManagerTest::TearDown();
   }
 
+  // Each event as "A added #A#B" / "A removed #A#B", in one log shared by the sinks, to see
+  // their order.
   void Connect(DIQXKVOCtxMgr* manager, const std::string& name) {
-    ComPtr<IConnectionPointContainer> container;
-    ASSERT_EQ(ComPtr<DIQXKVOCtxMgr>(manager).As(&container), S_OK);
     ComPtr<IConnectionPoint> point;
-    ASSERT_EQ(container->FindConnectionPoint(_DIQXKVOCtxMgrEvents::kIid, point.GetAddressOf()),
-              S_OK);
-    ComPtr<object::ComObject<EventSink>> sink;
-    ASSERT_EQ(object::CreateObject<EventSink>(&sink, name, &log_), S_OK);
     DWORD cookie = 0;
-    ASSERT_EQ(point->Advise(static_cast<_DIQXKVOCtxMgrEvents*>(sink.Get()), &cookie), S_OK);
+    ASSERT_EQ(ConnectContextEvents(
+                  manager,
+                  [this, name](DISPID event, const std::u16string& id) {
+                    log_.push_back(name + (event == kContextAddedDispid ? " added " : " removed ") +
+                                   text::Utf16ToUtf8(id));
+                  },
+                  &point, &cookie),
+              S_OK);
   }
 
   static bool Finds(DIQXKVOCtxMgr* manager, const char16_t* id) {

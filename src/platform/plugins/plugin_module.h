@@ -5,6 +5,9 @@
 // class object (an IClassFactory), which the loader registers with CoRegisterClassObject. Any
 // failure ends the listing; what was listed before it stays registered.
 //
+// A module carries its own copy of the object runtime; what crosses between it and the loading
+// program (BSTRs, task memory) is plain malloc memory in both, so either side may free it.
+//
 // A module's code stays mapped for the life of the process: objects it made may outlive every
 // reference to the module, so it is never unloaded.
 #pragma once
