@@ -40,7 +40,7 @@ class CtxDescsCreateTest : public ManagerTest {
   HRESULT Begin(const char16_t* id, const char16_t* plugin, const std::u16string& data_file,
                 ComPtr<IDispatch>* desc) {
     return manager_->BeginNewContext(Bstr(id).get(), Bstr(plugin).get(), Bstr(data_file).get(),
-                                     desc->GetAddressOf());
+                                     desc->ReleaseAndGetAddressOf());
   }
   static LONG InstallIndexOf(DIQXKVOCtxMgr* manager, const char16_t* id) {
     ComPtr<IDispatch> found;
