@@ -80,6 +80,32 @@ TEST_F(CtxMgrLifecycleTest, EndNewContextIsHeardByBothManagersAfterTheCallReturn
   EXPECT_TRUE(static_cast<object::ComObject<CQXKVOCtxMgr>*>(a_.Get())->changed());
 }
 
+// Strings written to the new instance's Strings key before it is ended are in its collection
+// after EndNewContext, and a product class's end reads no strings from anywhere else.
+TEST_F(CtxMgrLifecycleTest, EndNewContextReloadsTheNewInstancesStrings) {
+  ComPtr<IDispatch> desc;
+  ASSERT_EQ(
+      a_->BeginNewContext(Bstr(u"#Acme#Scanner#S9").get(), nullptr, nullptr, desc.GetAddressOf()),
+      S_OK);
+  SetText(kHklm, u"Software\\Acme\\Photoweave\\Scanner\\DeviceInstances\\S9\\Strings", u"Tray",
+          u"upper");
+  object::UniqueBstr before;
+  ASSERT_EQ(a_->ExpandString(Bstr(u"#Acme#Scanner#S9").get(), Bstr(u"$Tray$").get(), before.put()),
+            S_FALSE);
+  ASSERT_EQ(a_->EndNewContext(desc.Get()), S_OK);
+  object::UniqueBstr after;
+  EXPECT_EQ(a_->ExpandString(Bstr(u"#Acme#Scanner#S9").get(), Bstr(u"$Tray$").get(), after.put()),
+            S_OK);
+  EXPECT_EQ(after.view(), u"upper");
+  ComPtr<IDispatch> product_class;
+  ASSERT_EQ(a_->BeginNewContext(Bstr(u"#Acme#Lamp").get(), nullptr, nullptr,
+                                product_class.GetAddressOf()),
+            S_OK);
+  const std::string store = StoreDump();
+  ASSERT_EQ(a_->EndNewContext(product_class.Get()), S_OK);
+  EXPECT_EQ(StoreDump(), store);
+}
+
 // The broadcast names the context in the message: the atom the sender holds may be gone by the
 // time a receiver handles it, and the receiver still fires with the right ID.
 TEST_F(CtxMgrLifecycleTest, ReceiversNeverDependOnTheSendersAtom) {
