@@ -3,6 +3,7 @@
 // defaults, the install indexes and the baseline data file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "context/manager/ctx_mgr.h"
 #include "context/manager/manager_fixture.h"
@@ -135,6 +136,7 @@ TEST_F(CtxDescsCreateTest, AnUnreadableDataFileOrNoManufacturerCreatesNothing) {
       {u"#A#B#C", text::Utf8ToUtf16(folder_.File("missing.ini"))},
       {u"#A#B#C", text::Utf8ToUtf16(folder_.File("fifo.ini"))},
       {u"#A#B#C", text::Utf8ToUtf16(folder_.File("folder.ini"))},
+      {u"#A#B#C", u"/dev/null"},
       {u"A#B#C", u""},
       {u"##B#C", u""},
       {u"", u""},
@@ -147,6 +149,13 @@ TEST_F(CtxDescsCreateTest, AnUnreadableDataFileOrNoManufacturerCreatesNothing) {
   }
   EXPECT_EQ(StoreDump(), before);
   EXPECT_EQ(LoadedIds(manager_.Get()), u"#Corvanteq");
+}
+
+// A data file reached through a symlink is read as the file it names.
+TEST_F(CtxDescsCreateTest, ADataFileThroughASymlinkIsTheFileItNames) {
+  ASSERT_EQ(::symlink(folder_.File("B.ini").c_str(), folder_.File("link.ini").c_str()), 0);
+  ComPtr<IDispatch> desc;
+  EXPECT_EQ(Begin(u"#A#B", nullptr, text::Utf8ToUtf16(folder_.File("link.ini")), &desc), S_OK);
 }
 
 // A collection without a manager (a filtered list) makes and lists the descriptions and writes
