@@ -80,6 +80,19 @@ TEST_F(LifecycleCommandTest, CreateMakesTheContextWithItsPropertiesAndPlugIn) {
   EXPECT_NE(again.err.find("exists already"), std::string::npos);
 }
 
+// A plug-in directory that others can write is refused whole: the module in it is never loaded,
+// and the description answers that no plug-in serves it.
+TEST_F(LifecycleCommandTest, APlugInInADirectoryOthersCanWriteIsNeverLoaded) {
+  ASSERT_EQ(Ctxmgr({"create", "#Corvanteq#Scanner", "--plugin", kPlugIn}).exit_code, 0);
+  ASSERT_EQ(Ctxmgr({"create", "#Corvanteq#Scanner#usb1"}).exit_code, 0);
+  ASSERT_EQ(::chmod((folder_ + "/plugins").c_str(), 0777), 0);
+  const ProgramRun info = Ctxmgr({"info", "#Corvanteq#Scanner#usb1"});
+  EXPECT_EQ(info.exit_code, 1);
+  EXPECT_NE(info.err.find("REGDB_E_CLASSNOTREG"), std::string::npos) << info.err;
+  EXPECT_EQ(Ctxmgr({"get", "#Corvanteq#Scanner#usb1", "DataFileName"}).out, "\n");
+  ::chmod((folder_ + "/plugins").c_str(), 0755);
+}
+
 TEST_F(LifecycleCommandTest, AWrongSetChangesNothing) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"create", "#Corvanteq#Scanner#I1", "--set", "Nope=1"},
