@@ -6,6 +6,7 @@
 #include "context/context_id.h"
 #include "descriptions/ctx_descs.h"
 #include "foundation/registry_access.h"
+#include "persistence/registry_default.h"
 #include "platform/object/bstr.h"
 #include "platform/object/guard_memory.h"
 #include "platform/profile/profile.h"
@@ -64,8 +65,7 @@ void CQXKVOCtxDescs::InstallProductClass(BSTR bstrContextID, const std::u16strin
     UniqueBstr section = UniqueBstr::From(kProductClassSection);
     storage->IniLoad(bstrDataFileName, section.get(), -1);
   }
-  if (manager_ != nullptr)
-    manager_->ApplyRegistryDefaults(BstrView(bstrDataFileName), kRegistryDefaultsSection);
+  ApplyRegistryDefaults(BstrView(bstrDataFileName), kRegistryDefaultsSection);
 }
 
 HRESULT CQXKVOCtxDescs::Create(BSTR bstrContextID, BSTR bstrCLSIDProductClassCtxInfoPlugIn,

@@ -13,22 +13,14 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
 
 #include "resources/ctxmgr_interfaces.h"
 
 namespace ctxmgr {
 
-// The registry defaults of a product class's data file, which Create applies for a new product
-// class: the persistence layer above the descriptions does it, and the manager hands its
-// function down through the link. Returns S_OK when every entry was applied.
-using RegistryDefaultsFunction = HRESULT (*)(std::u16string_view data_file_name,
-                                             std::u16string_view section_name);
-
 class ManagerLink {
  public:
-  explicit ManagerLink(DIQXKVOCtxMgr* manager, RegistryDefaultsFunction registry_defaults = nullptr)
-      : manager_(manager), registry_defaults_(registry_defaults) {}
+  explicit ManagerLink(DIQXKVOCtxMgr* manager) : manager_(manager) {}
   ManagerLink(const ManagerLink&) = delete;
   ManagerLink& operator=(const ManagerLink&) = delete;
 
@@ -36,16 +28,8 @@ class ManagerLink {
   DIQXKVOCtxMgr* get() const { return manager_; }
   void Clear() { manager_ = nullptr; }
 
-  // E_NOTIMPL when the manager gave no function.
-  HRESULT ApplyRegistryDefaults(std::u16string_view data_file_name,
-                                std::u16string_view section_name) const {
-    return registry_defaults_ == nullptr ? E_NOTIMPL
-                                         : registry_defaults_(data_file_name, section_name);
-  }
-
  private:
   DIQXKVOCtxMgr* manager_;
-  RegistryDefaultsFunction registry_defaults_;
 };
 
 using SharedManagerLink = std::shared_ptr<ManagerLink>;

@@ -10,7 +10,6 @@
 #include "platform/object/com_object.h"
 #include "platform/profile/temporary_folder_for_tests.h"
 #include "platform/text/utf.h"
-#include "strings/ctx_strings.h"
 
 namespace ctxmgr {
 namespace {
@@ -101,13 +100,6 @@ TEST_F(CtxDescsCreateTest, TheDataFilesStringsAndRegistryDefaultsGoToTheNewProdu
   ASSERT_EQ(Begin(u"#A#D", kPlugInClass, data_file_, &desc), S_OK);
   ComPtr<DIQXKVOCtxDesc> product_class;
   ASSERT_EQ(desc.As(&product_class), S_OK);
-  ComPtr<IQXKVOPropStorage> probe;
-  ASSERT_EQ(object::CreateInstance<CQXKVOCtxStrings>(
-                nullptr, IQXKVOPropStorage::kIid, reinterpret_cast<void**>(probe.GetAddressOf())),
-            S_OK);
-  if (probe->IniLoad(Bstr(data_file_).get(), Bstr(u".ProductClass").get(), -1) == E_NOTIMPL) {
-    GTEST_SKIP() << "loading strings from a data file is not built yet";
-  }
   object::UniqueBstr expanded;
   ASSERT_EQ(product_class->ExpandString(Bstr(u"$ScanFolder$").get(), expanded.put()), S_OK);
   EXPECT_EQ(expanded.view().find(u'$'), std::u16string_view::npos);
