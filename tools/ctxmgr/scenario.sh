@@ -74,14 +74,10 @@ step list
 
 echo
 echo "# The state file."
-if "$ctxmgr" help save >/dev/null 2>&1; then
-  step save "$folder/state.ini"
-  echo "--- $folder/state.ini"
-  cat "$folder/state.ini"
-  echo "---"
-else
-  echo "(this build has no \`ctxmgr save\`: the state file is not written)"
-fi
+step save "$folder/state.ini"
+echo "--- $folder/state.ini"
+cat "$folder/state.ini"
+echo "---"
 
 echo
 echo "# A copy of the store made while it is in use is a store of its own, whole in one file."
