@@ -4,7 +4,8 @@
 // store is built once per size through a .reg model applied in one transaction, and loaded once
 // before measuring, so that the runs measured find every key and value in place (loading then
 // writes nothing). Also: Find in the loaded collection of 10,000, which the collection's index
-// answers without walking the list.
+// answers without walking the list; and adding a device instance while two other managers
+// listen and reload.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "context/manager/ctx_mgr.h"
+#include "platform/messaging/messaging.h"
 #include "platform/object/com_object.h"
 #include "platform/registry/reg_file_model.h"
 #include "platform/registry/reg_file_store.h"
@@ -197,6 +199,39 @@ void BM_FindAmongTenThousand(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindAmongTenThousand);
+
+// A device instance added (BeginNewContext, EndNewContext) on the store of 1,000 device
+// instances while two other managers listen: the time runs until the loop has delivered the
+// broadcast, so it holds the two listeners' reloads of every context and the three managers'
+// events. The instance is removed again outside the time, so every run finds the same store.
+void BM_AddDeviceInstanceWithTwoListeners(benchmark::State& state) {
+  UseStoreOf(1000);
+  ComPtr<DIQXKVOCtxMgr> sender, first, second;
+  for (ComPtr<DIQXKVOCtxMgr>* manager : {&sender, &first, &second}) {
+    object::CreateInstance<CQXKVOCtxMgr>(nullptr, DIQXKVOCtxMgr::kIid,
+                                         reinterpret_cast<void**>(manager->GetAddressOf()));
+  }
+  messaging::DeliverPendingMessages();
+  object::UniqueBstr id = object::UniqueBstr::From(u"#Bench#Class3#Added");
+  for (auto _ : state) {
+    ComPtr<IDispatch> desc;
+    if (sender->BeginNewContext(id.get(), nullptr, nullptr, desc.GetAddressOf()) != S_OK ||
+        sender->EndNewContext(desc.Get()) != S_OK) {
+      state.SkipWithError("the context was not added");
+      break;
+    }
+    messaging::DeliverPendingMessages();
+    state.PauseTiming();
+    if (LoadedCount(first.Get()) != 2 + kProductClasses + 1000) {
+      state.SkipWithError("a listener did not reload");
+    }
+    desc.Reset();
+    sender->RemoveContext(id.get());
+    messaging::DeliverPendingMessages();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AddDeviceInstanceWithTwoListeners)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ctxmgr

@@ -5,20 +5,25 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # ctxmgr_type_library(NAME SOURCE file.types STEM stem [NAMESPACE ns] [INFO_NAMESPACE ns]
-#                     [SOURCES extra.cc...] [DEPS targets...])
+#                     [FOLDER folder] [SOURCES extra.cc...] [DEPS targets...])
 # Generates <folder>/<stem>_interfaces.h, <stem>_dispatch.h/.cc, <stem>_proxies.h/.cc and
 # <stem>_typelib.json into ${PROJECT_BINARY_DIR}/generated/<folder>, <folder> being the calling
 # folder below src/ (its owner: generated/resources/ for the system's own), and makes the static
-# library NAME of the tables and proxies.
+# library NAME of the tables and proxies. FOLDER names the folder for a type source outside src/
+# (an example's own).
 function(ctxmgr_type_library name)
-  cmake_parse_arguments(ARG "" "SOURCE;STEM;NAMESPACE;INFO_NAMESPACE" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;STEM;NAMESPACE;INFO_NAMESPACE;FOLDER" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_NAMESPACE)
     set(ARG_NAMESPACE ctxmgr)
   endif()
   if(NOT ARG_INFO_NAMESPACE)
     set(ARG_INFO_NAMESPACE ctxmgr::resources)
   endif()
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_FOLDER)
+    set(folder ${ARG_FOLDER})
+  else()
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   set(out ${PROJECT_BINARY_DIR}/generated/${folder})
   set(generated
     ${out}/${ARG_STEM}_interfaces.h

@@ -46,6 +46,7 @@ std::span<const object::InterfaceEntry> CQXKVOCtxDesc::InterfaceMap() {
       object::InterfaceOf<Self, IQXKVOPropStorage>(),
       object::InterfaceOf<Self, IQXKVONamedObject>(),
       object::InterfaceOf<Self, IQXKVOObjStatus>(),
+      object::DelegateTo<Self, &Self::QueryContextInfo>(),
   };
   return kMap;
 }
@@ -69,8 +70,6 @@ void CQXKVOCtxDesc::FinalRelease() {
   strings_ = nullptr;
   manager_ = nullptr;
 }
-
-LRESULT CQXKVOCtxDesc::HandleWindowMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 HRESULT CQXKVOCtxDesc::get_ContextID(BSTR* pbstrContextID) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;

@@ -100,9 +100,17 @@ class CQXKVOCtxDesc : public object::ObjectRoot,
   HRESULT IniSave(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override;
   HRESULT IniLoad(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG lIndex) override;
 
-  // The change broadcast arrives here; how the description reacts to it comes with the
-  // lifecycle of contexts, so for now it is taken and left.
+  // The change broadcast: a removal naming this context makes the description stale; the end
+  // of a new context naming it drops the plug-in (ctx_desc_broadcast.cc).
   LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The context-information plug-in (ctx_desc_plugin.cc). CreateContextInfo creates and
+  // initialises it when there is none; E_FAIL without a registered class ID.
+  HRESULT CreateContextInfo();
+  // The last entry of the interface map: any interface the description lacks, from the plug-in.
+  HRESULT QueryContextInfo(REFIID iid, void** object);
+  // The plug-in's IDispatch, creating the plug-in first.
+  virtual HRESULT GetContextInfo(IDispatch** ppdispContextInfo);
 
   // Set by the collection that loads the description; never counted.
   void SetManagerLink(SharedManagerLink link) { manager_ = std::move(link); }
@@ -128,6 +136,7 @@ class CQXKVOCtxDesc : public object::ObjectRoot,
   UINT change_message() const { return change_message_; }
   HWND window() const { return window_.get(); }
   const std::u16string& plugin_clsid() const { return plugin_clsid_; }
+  bool has_plugin() const { return static_cast<bool>(plugin_); }
 
  protected:
   CQXKVOCtxDesc();
@@ -149,7 +158,7 @@ class CQXKVOCtxDesc : public object::ObjectRoot,
   QXKVO_RegPathEnum path_kind_ = QXKVO_RegPathUndefined;
   const char16_t* data_file_value_name_ = nullptr;
   std::u16string plugin_clsid_;
-  ComPtr<IUnknown> plugin_;
+  ComPtr<IQXKVOCtxInfoPlugIn> plugin_;
   ComPtr<DIQXKVOCtxStrings> strings_;
   SharedManagerLink manager_;
   UINT change_message_ = 0;

@@ -165,11 +165,6 @@ HRESULT CQXKVOCtxDescs::GetNextInstallIndex(BSTR bstrContextID, LONG* plNextInst
   });
 }
 
-HRESULT CQXKVOCtxDescs::Create(BSTR, BSTR, BSTR, IDispatch** ppdispCtxDesc) {
-  if (ppdispCtxDesc != nullptr) *ppdispCtxDesc = nullptr;
-  return E_NOTIMPL;
-}
-
 HRESULT CQXKVOCtxDescs::CreateFilteredList(BSTR bstrContextID, LONG fFilter,
                                            IDispatch** ppdispCtxDescs) {
   return object::GuardMemory([&] {

@@ -47,7 +47,8 @@ class CQXKVOCtxDescs : public IQXKVOPropStorageImpl<DIQXKVOCtxDescs, CQXKVOCtxDe
   HRESULT Delete(BSTR bstrContextID) override;
   // One more than the InstallIndex of the ID's product class (1 when it is not listed).
   HRESULT GetNextInstallIndex(BSTR bstrContextID, LONG* plNextInstallIndex) override;
-  // Creating contexts is not built yet: E_NOTIMPL.
+  // A new context with its missing ancestors, in ctx_descs_create.cc: S_FALSE and the listed
+  // description for a listed ID; E_FAIL for an unreadable data file or no manufacturer.
   HRESULT Create(BSTR bstrContextID, BSTR bstrCLSIDProductClassCtxInfoPlugIn, BSTR bstrDataFileName,
                  IDispatch** ppdispCtxDesc) override;
   HRESULT CreateFilteredList(BSTR bstrContextID, LONG fFilter, IDispatch** ppdispCtxDescs) override;
@@ -70,6 +71,10 @@ class CQXKVOCtxDescs : public IQXKVOPropStorageImpl<DIQXKVOCtxDescs, CQXKVOCtxDe
                                           Foreign foreign = Foreign::kEndsWalk);
   std::optional<std::size_t> WalkFrom(std::size_t start, std::u16string_view id,
                                       Foreign foreign) const;
+
+  // Create's work for a new product class, with a manager only (ctx_descs_create.cc).
+  void InstallProductClass(BSTR bstrContextID, const std::u16string& product_class, BSTR bstrCLSID,
+                           BSTR bstrDataFileName, DIQXKVOCtxDesc* desc);
 
   SharedManagerLink manager_;
   descriptions::DescriptionIndex index_;

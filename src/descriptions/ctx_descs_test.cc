@@ -270,16 +270,13 @@ TEST_F(CtxDescsTest, LookupsAgreeWithThePlainWalkThroughRandomChanges) {
   }
 }
 
-TEST_F(CtxDescsTest, IsANamedCollectionThatCannotCreateYet) {
+TEST_F(CtxDescsTest, IsANamedCollection) {
   const ComPtr<DIQXKVOCtxDescs> collection = NewDescriptions();
   ComPtr<IQXKVONamedObject> named;
   ASSERT_EQ(collection.As(&named), S_OK);
   object::UniqueBstr name;
   ASSERT_EQ(named->GetName(name.put()), S_OK);
   EXPECT_EQ(name.view(), u"ContextDescriptions");
-  IDispatch* created = nullptr;
-  EXPECT_EQ(collection->Create(Bstr(u"#A").get(), nullptr, nullptr, &created), E_NOTIMPL);
-  EXPECT_EQ(created, nullptr);
 }
 
 }  // namespace

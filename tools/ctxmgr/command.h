@@ -20,6 +20,7 @@ struct OptionSpec {
   std::string_view name;      // the long name without its dashes: "type"
   std::string_view argument;  // what the option takes, as help shows it ("TYPE"); empty: a flag
   std::string_view help;
+  bool repeats = false;  // may be given any number of times (Invocation::Values)
 };
 
 struct ArgumentSpec {
@@ -48,9 +49,12 @@ struct Invocation {
   const CommandSpec* command = nullptr;
   std::vector<std::string> arguments;
   std::map<std::string, std::string, std::less<>> options;
+  // Every value of a repeating option, in the order given; `options` holds the first.
+  std::map<std::string, std::vector<std::string>, std::less<>> repeated;
 
   bool Has(std::string_view name) const { return options.find(name) != options.end(); }
   std::optional<std::string> Value(std::string_view name) const;
+  std::vector<std::string> Values(std::string_view name) const;
   bool Json() const { return Has("json"); }
 };
 

@@ -29,6 +29,12 @@ std::optional<std::string> Invocation::Value(std::string_view name) const {
   return found->second;
 }
 
+std::vector<std::string> Invocation::Values(std::string_view name) const {
+  const auto found = repeated.find(name);
+  if (found == repeated.end()) return {};
+  return found->second;
+}
+
 Outcome ParseCommandLine(std::span<const std::string> args, CommandLine* line) {
   std::vector<GivenOption> given;
   bool options_ended = false;
@@ -87,7 +93,9 @@ Outcome ParseCommandLine(std::span<const std::string> args, CommandLine* line) {
     if (spec->argument.empty() && option.has_value) {
       return UsageError("option " + option.spelled + " takes no value");
     }
-    if (!invocation.options.emplace(option.name, std::move(option.value)).second) {
+    if (spec->repeats) invocation.repeated[option.name].push_back(option.value);
+    if (!invocation.options.emplace(option.name, std::move(option.value)).second &&
+        !spec->repeats) {
       return UsageError("option " + option.spelled + " is given twice");
     }
   }

@@ -31,6 +31,10 @@ constexpr const CommandSpec* kCommands[] = {
     &kLoadCommand,
     &kClassesRegisterCommand,
     &kClassesUnregisterCommand,
+    &kCreateCommand,
+    &kRemoveCommand,
+    &kInfoCommand,
+    &kWatchCommand,
     &kDoctorCommand,
     &kHelpCommand,
 };

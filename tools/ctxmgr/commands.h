@@ -11,6 +11,7 @@ extern const CommandSpec kApplyDefaultsCommand;
 extern const CommandSpec kClassesRegisterCommand;
 extern const CommandSpec kClassesUnregisterCommand;
 extern const CommandSpec kDoctorCommand;
+extern const CommandSpec kCreateCommand;
 extern const CommandSpec kExpandCommand;
 extern const CommandSpec kFuncGetCommand;
 extern const CommandSpec kFuncSetCommand;
@@ -18,9 +19,11 @@ extern const CommandSpec kGetCommand;
 extern const CommandSpec kDevicesCommand;
 extern const CommandSpec kDriveCommand;
 extern const CommandSpec kHelpCommand;
+extern const CommandSpec kInfoCommand;
 extern const CommandSpec kListCommand;
 extern const CommandSpec kLoadCommand;
 extern const CommandSpec kPathCommand;
+extern const CommandSpec kRemoveCommand;
 extern const CommandSpec kRegAddCommand;
 extern const CommandSpec kRegDeleteCommand;
 extern const CommandSpec kRegExportCommand;
@@ -34,5 +37,6 @@ extern const CommandSpec kShowCommand;
 extern const CommandSpec kStringsCommand;
 extern const CommandSpec kStoreBackupCommand;
 extern const CommandSpec kStoreCheckCommand;
+extern const CommandSpec kWatchCommand;
 
 }  // namespace ctxmgr::cli

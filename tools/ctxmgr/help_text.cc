@@ -16,6 +16,7 @@ std::string OptionUsage(const OptionSpec& option) {
   if (!option.argument.empty()) {
     text += ' ';
     text += option.argument;
+    if (option.repeats) text += " ...";
   }
   return text;
 }

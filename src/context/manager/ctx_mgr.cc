@@ -79,8 +79,6 @@ void CQXKVOCtxMgr::ComposeOwnContextID() {
     own_context_id_ = std::u16string(1, kContextIdSeparator) + manufacturer_;
 }
 
-LRESULT CQXKVOCtxMgr::HandleWindowMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
 HRESULT CQXKVOCtxMgr::BuildContextID(BSTR bstrManufacturer, BSTR bstrProductClass,
                                      BSTR bstrInstanceID, BSTR* pbstrContextID) {
   CAPITrace scope(scope_names::kCtxMgrBuildContextID, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
@@ -98,25 +96,6 @@ HRESULT CQXKVOCtxMgr::GetRegistryPath(BSTR bstrContextID, QXKVO_RegPathEnum eReg
   }
   scope.result =
       ComposeRegistryPath(bstrContextID, eRegPath, bAddSoftware, bstrAppend, pbstrRegPath);
-  return scope.result;
-}
-
-HRESULT CQXKVOCtxMgr::BeginNewContext(BSTR, BSTR, BSTR, IDispatch** ppdispCtxDesc) {
-  CAPITrace scope(scope_names::kCtxMgrBeginNewContext, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
-  if (ppdispCtxDesc != nullptr) *ppdispCtxDesc = nullptr;
-  scope.result = E_NOTIMPL;
-  return scope.result;
-}
-
-HRESULT CQXKVOCtxMgr::EndNewContext(IDispatch*) {
-  CAPITrace scope(scope_names::kCtxMgrEndNewContext, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
-  scope.result = E_NOTIMPL;
-  return scope.result;
-}
-
-HRESULT CQXKVOCtxMgr::RemoveContext(BSTR) {
-  CAPITrace scope(scope_names::kCtxMgrRemoveContext, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
-  scope.result = E_NOTIMPL;
   return scope.result;
 }
 

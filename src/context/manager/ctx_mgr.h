@@ -79,7 +79,8 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
   HRESULT GetDeviceInstances(BSTR bstrContextID, IDispatch** ppdispCtxDescs) override;
   HRESULT GetProductClasses(IDispatch** ppdispCtxDescs) override;
 
-  // Beginning, ending and removing contexts are not built yet: E_NOTIMPL.
+  // Beginning, ending and removing contexts (ctx_mgr_lifecycle.cc). EndNewContext and a
+  // successful RemoveContext post the change broadcast; the events fire when it is delivered.
   HRESULT BeginNewContext(BSTR bstrContextID, BSTR bstrCLSIDProductClassCtxInfoPlugIn,
                           BSTR bstrDataFileName, IDispatch** ppdispCtxDesc) override;
   HRESULT EndNewContext(IDispatch* pdispCtxDesc) override;
@@ -100,8 +101,8 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
   const std::u16string& state_file() const { return state_file_; }
   const std::u16string& state_section() const { return state_section_; }
 
-  // The change broadcast arrives here; the manager's reaction comes with the lifecycle of
-  // contexts, so for now it is taken and left.
+  // The change broadcast: a manager that did not send it reloads its contexts first; every
+  // manager fires ContextAdded or ContextRemoved to its sinks, in slot order.
   LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // What the tests look at without going through the interface.
@@ -109,6 +110,7 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
   HWND window() const { return window_.get(); }
   const std::u16string& mfg_ini_path() const { return mfg_ini_path_; }
   const std::u16string& own_context_id() const { return own_context_id_; }
+  ATOM notification_atom() const { return notification_atom_; }
 
  protected:
   CQXKVOCtxMgr();
@@ -134,6 +136,13 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
   // IniSave and IniLoad after their call scope.
   HRESULT PersistState(CAPITrace& scope, bool saving, BSTR bstrFileName, BSTR bstrSectionPrefix,
                        LONG lIndex);
+
+  // Lifecycle (ctx_mgr_lifecycle.cc).
+  void ContextChangeNotify(std::u16string_view context_id, WORD change_kind);
+  HRESULT ReloadCtxStrings(BSTR context_id, DIQXKVOCtxDesc* desc);
+  void ReloadFromRegistry();
+  void FireContextEvent(DISPID dispid, const std::u16string& context_id);
+  void ForgetProductClass(BSTR context_id, std::u16string_view product_class);
 
   // A CtxMgr-key setting of the own manufacturer context.
   HRESULT ReadSetting(const char16_t* valueName, BSTR* text);

@@ -19,9 +19,12 @@ HookSlot& TheHookSlot() {
   return *slot;
 }
 
-void PostBroadcast(UINT message, WPARAM wParam, LPARAM lParam) {
+// The message a handler is running for, per thread; handlers may dispatch again (nested).
+thread_local const MSG* dispatched_message = nullptr;
+
+void PostBroadcast(UINT message, WPARAM wParam, LPARAM lParam, std::u16string_view text) {
   for (const WindowTarget& target : AllWindows()) {
-    target.apartment->Post({target.window, message, wParam, lParam});
+    target.apartment->Post({target.window, message, wParam, lParam, std::u16string(text)});
   }
   BroadcastHook hook;
   {
@@ -29,7 +32,35 @@ void PostBroadcast(UINT message, WPARAM wParam, LPARAM lParam) {
     const std::lock_guard lock(slot.mutex);
     hook = slot.hook;
   }
-  if (hook) hook({message, RegisteredMessageName(message), wParam, lParam});
+  if (hook) hook({message, RegisteredMessageName(message), wParam, lParam, std::u16string(text)});
+}
+
+}  // namespace
+
+BOOL PostMessageWithText(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                         std::u16string_view text) {
+  if (window == HWND_BROADCAST) {
+    PostBroadcast(message, wParam, lParam, text);
+    return TRUE;
+  }
+  const std::shared_ptr<Apartment> apartment = ApartmentOfWindow(window);
+  if (apartment == nullptr) return FALSE;
+  return apartment->Post({window, message, wParam, lParam, std::u16string(text)}) ? TRUE : FALSE;
+}
+
+const std::u16string* DispatchedMessageText() {
+  return dispatched_message == nullptr ? nullptr : &dispatched_message->text;
+}
+
+namespace {
+
+LRESULT DispatchTo(WindowHandler* handler, const MSG* message) {
+  const MSG* outer = dispatched_message;
+  dispatched_message = message;
+  const LRESULT result = handler->HandleWindowMessage(message->hwnd, message->message,
+                                                      message->wParam, message->lParam);
+  dispatched_message = outer;
+  return result;
 }
 
 }  // namespace
@@ -56,24 +87,18 @@ void SetBroadcastHook(BroadcastHook hook) {
 }  // namespace messaging
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (window == HWND_BROADCAST) {
-    messaging::PostBroadcast(message, wParam, lParam);
-    return TRUE;
-  }
-  const std::shared_ptr<messaging::Apartment> apartment = messaging::ApartmentOfWindow(window);
-  if (apartment == nullptr) return FALSE;
-  return apartment->Post({window, message, wParam, lParam}) ? TRUE : FALSE;
+  return messaging::PostMessageWithText(window, message, wParam, lParam, {});
 }
 
 BOOL PostThreadMessageW(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam) {
   const std::shared_ptr<messaging::Apartment> apartment = messaging::ApartmentOfThread(thread);
   if (apartment == nullptr) return FALSE;
-  return apartment->Post({nullptr, message, wParam, lParam}) ? TRUE : FALSE;
+  return apartment->Post({nullptr, message, wParam, lParam, {}}) ? TRUE : FALSE;
 }
 
 void PostQuitMessage(int exitCode) {
   messaging::CurrentApartment().Post(
-      {nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<std::intptr_t>(exitCode)), 0});
+      {nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<std::intptr_t>(exitCode)), 0, {}});
 }
 
 BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) {
@@ -94,8 +119,7 @@ LRESULT DispatchMessageW(const MSG* message) {
   if (message == nullptr || message->hwnd == nullptr) return 0;
   WindowHandler* handler = messaging::HandlerOf(message->hwnd, messaging::CurrentApartment());
   if (handler == nullptr) return 0;
-  return handler->HandleWindowMessage(message->hwnd, message->message, message->wParam,
-                                      message->lParam);
+  return messaging::DispatchTo(handler, message);
 }
 
 }  // namespace ctxmgr

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -199,6 +200,36 @@ TEST(MessageLoopTest, ManyThreadsPostingToOneWindowLoseNothing) {
     EXPECT_EQ(r.lParam, last[r.wParam] + 1);
     last[r.wParam] = r.lParam;
   }
+}
+
+// The text travels in the message itself: a handler reads it while it runs, whatever happened
+// to anything the sender named meanwhile, and a broadcast hands it to the hook too.
+TEST(MessageLoopTest, TheTextOfAMessageIsWhatItsHandlerReads) {
+  class TextRecorder : public WindowHandler {
+   public:
+    LRESULT HandleWindowMessage(HWND, UINT, WPARAM, LPARAM) override {
+      const std::u16string* text = messaging::DispatchedMessageText();
+      texts.push_back(text == nullptr ? u"(none)" : *text);
+      return 0;
+    }
+    std::vector<std::u16string> texts;
+  };
+  TextRecorder first, second;
+  messaging::UniqueWindow a(CreateMessageWindow(&first));
+  messaging::UniqueWindow b(CreateMessageWindow(&second));
+  std::vector<std::u16string> hooked;
+  messaging::SetBroadcastHook(
+      [&](const messaging::Broadcast& sent) { hooked.push_back(sent.text); });
+  EXPECT_EQ(messaging::PostMessageWithText(HWND_BROADCAST, WM_USER, 0, 0, u"#A#B"), TRUE);
+  EXPECT_EQ(messaging::PostMessageWithText(a.get(), WM_USER, 0, 0, u"#A"), TRUE);
+  EXPECT_EQ(PostMessageW(b.get(), WM_USER, 0, 0), TRUE);
+  EXPECT_EQ(messaging::PostMessageWithText(nullptr, WM_USER, 0, 0, u"#A"), FALSE);
+  messaging::DeliverPendingMessages();
+  messaging::SetBroadcastHook({});
+  EXPECT_EQ(first.texts, (std::vector<std::u16string>{u"#A#B", u"#A"}));
+  EXPECT_EQ(second.texts, (std::vector<std::u16string>{u"#A#B", u""}));
+  EXPECT_EQ(hooked, (std::vector<std::u16string>{u"#A#B"}));
+  EXPECT_EQ(messaging::DispatchedMessageText(), nullptr);
 }
 
 }  // namespace

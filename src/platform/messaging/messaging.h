@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/types.h"
 
@@ -31,6 +32,9 @@ struct MSG {
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+  // A text that travels with the message itself (messaging::PostMessageWithText), so that a
+  // receiver needs no atom that its sender may have deleted meanwhile. Empty for most messages.
+  std::u16string text;
 };
 
 inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(std::uintptr_t{0xFFFF});
@@ -113,6 +117,15 @@ DWORD GetCurrentThreadId();
 
 namespace messaging {
 
+// PostMessageW with a text carried in the message (MSG::text); with HWND_BROADCAST the text
+// reaches every window and the broadcast hook.
+BOOL PostMessageWithText(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                         std::u16string_view text);
+
+// The text of the message whose handler is running on the calling thread (empty when it
+// carries none); null outside a handler called by DispatchMessageW.
+const std::u16string* DispatchedMessageText();
+
 // Dispatches everything the calling thread's queue holds now, without waiting, and returns how
 // many messages were taken; a WM_QUIT among them is taken and counted but not acted on. For
 // tests and for a loop that is woken through ApartmentEventFd.
@@ -129,6 +142,7 @@ struct Broadcast {
   std::u16string message_name;  // the registered name, empty for an unregistered number
   WPARAM wParam;
   LPARAM lParam;
+  std::u16string text;  // what the message carries (MSG::text)
 };
 using BroadcastHook = std::function<void(const Broadcast&)>;
 void SetBroadcastHook(BroadcastHook hook);

@@ -12,7 +12,8 @@
 //   }
 //
 // A delegating entry (DelegateTo) answers any interface not matched before it, for a class that
-// hands unknown requests on to another object; it never comes first.
+// hands unknown requests on to another object; it never comes first. When no entry answers, the
+// query fails with the last delegate's result (E_NOINTERFACE without one).
 #pragma once
 
 #include <span>

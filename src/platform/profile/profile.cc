@@ -1,5 +1,6 @@
 #include "platform/profile/profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/files/descriptor.h"
 #include "platform/profile/internal/batched_file.h"
 #include "platform/profile/internal/ini_text.h"
 #include "platform/profile/internal/named_file.h"
@@ -189,6 +191,14 @@ std::optional<std::string> ReadProfileString(std::string_view section, std::stri
   }
   SetLastError(kErrorSuccess);
   return std::string(*value);
+}
+
+bool CanOpenProfileFileForReading(std::string_view file_name) {
+  if (file_name.empty()) return false;
+  const std::string path = NormalizeProfilePath(file_name);
+  const files::Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  return file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace ctxmgr::profile

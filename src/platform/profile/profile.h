@@ -52,4 +52,8 @@ std::optional<std::string> ReadProfileString(std::string_view section, std::stri
 // kErrorCantResolveFilename for a symlink loop. A missing file is fine for writing.
 DWORD ProfileFileProblem(std::string_view file_name, bool writing);
 
+// True when the file the name gives (symlinks followed) is a regular file that opens for
+// reading; it is opened without blocking and closed again, nothing is read.
+bool CanOpenProfileFileForReading(std::string_view file_name);
+
 }  // namespace ctxmgr::profile
