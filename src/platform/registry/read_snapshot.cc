@@ -5,6 +5,7 @@
 #include "platform/registry/internal/current_process.h"
 #include "platform/registry/internal/database.h"
 #include "platform/registry/internal/store_error.h"
+#include "platform/registry/internal/store_state.h"
 #include "platform/registry/internal/transaction.h"
 
 namespace ctxmgr::registry {
@@ -49,6 +50,7 @@ void ReadSnapshot::LetGo() noexcept {
   // appeared); a transaction is open on it only if it is still ours.
   if (reading_ && InTransaction(*database_)) EndReadTransaction(*database_);
   reading_ = false;
+  pinned_ = nullptr;
   if (hold_.owns_lock()) hold_.unlock();
   hold_ = {};
   database_.reset();
@@ -74,7 +76,31 @@ bool ReadSnapshot::JoinRead(Database& database) {
   snapshot->reading_ = false;
   BeginReadTransaction(database);
   snapshot->reading_ = true;
+  snapshot->Pin(database, database.readState());
   return true;
+}
+
+bool ReadSnapshot::AcceptCachedState(Database& database, const StoreState& now) {
+  ReadSnapshot* snapshot = Active();
+  if (snapshot == nullptr) return true;
+  if (snapshot->pinned_ != &database) {
+    // A read on another database lets the held one go, as BeforeCall does.
+    if (snapshot->database_ && snapshot->database_.get() != &database) snapshot->LetGo();
+    if (snapshot->reading_) return false;  // its transaction's state is not known exactly
+    snapshot->Pin(database, now);
+    return true;
+  }
+  return snapshot->IsPinnedTo(now);
+}
+
+void ReadSnapshot::Pin(const Database& database, const StoreState& state) {
+  pinned_ = &database;
+  pinWords_ = state.words;
+  pinKnown_ = state.known;
+}
+
+bool ReadSnapshot::IsPinnedTo(const StoreState& state) const {
+  return StoreState{pinWords_, pinKnown_} == state;
 }
 
 void ReadSnapshot::BeforeWrite(Database& database) {
@@ -82,6 +108,7 @@ void ReadSnapshot::BeforeWrite(Database& database) {
   if (snapshot == nullptr || snapshot->database_.get() != &database) return;
   if (snapshot->reading_ && InTransaction(database)) EndReadTransaction(database);
   snapshot->reading_ = false;
+  snapshot->pinned_ = nullptr;
 }
 
 }  // namespace ctxmgr::registry

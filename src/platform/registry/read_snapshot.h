@@ -32,11 +32,15 @@
 #include <memory>
 #include <mutex>
 
+#include <array>
+#include <cstdint>
+
 #include "platform/registry/connection_mutex.h"
 
 namespace ctxmgr::registry {
 
 class Database;
+struct StoreState;
 
 class ReadSnapshot {
  public:
@@ -53,6 +57,11 @@ class ReadSnapshot {
   static bool JoinRead(Database& database);
   // Before a write transaction on `database`, locked by the call: ends the snapshot's read.
   static void BeforeWrite(Database& database);
+  // At a read on `database` to be answered from the cache at store state `now`, without the
+  // lock: true when there is no snapshot, or the snapshot's reads so far saw `now` (the first
+  // read of a snapshot pins it to the state it saw). False sends the read to the store, in the
+  // snapshot's read transaction.
+  static bool AcceptCachedState(Database& database, const StoreState& now);
 
  private:
   static ReadSnapshot* Active();
@@ -64,6 +73,14 @@ class ReadSnapshot {
   std::shared_ptr<Database> database_;
   std::unique_lock<ConnectionMutex> hold_;
   bool reading_ = false;
+  void Pin(const Database& database, const StoreState& state);
+  bool IsPinnedTo(const StoreState& state) const;
+
+  // The database and store state the snapshot's reads have seen, by the cache or by its
+  // transaction (a StoreState, kept here by its words).
+  const Database* pinned_ = nullptr;
+  std::array<std::uint64_t, 6> pinWords_{};
+  bool pinKnown_ = false;
 };
 
 }  // namespace ctxmgr::registry

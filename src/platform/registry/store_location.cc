@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/registry/internal/database.h"
+
 namespace ctxmgr::registry {
 namespace {
 
@@ -66,8 +68,11 @@ bool UseStateDirectory(const std::string& directory, std::string* problem) {
     if (problem != nullptr) *problem = std::move(why);
     return false;
   }
-  std::lock_guard lock(LocationMutex());
-  ChosenDirectory() = directory;
+  {
+    std::lock_guard lock(LocationMutex());
+    ChosenDirectory() = directory;
+  }
+  Database::LocationChanged();
   return true;
 }
 

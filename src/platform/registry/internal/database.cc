@@ -20,6 +20,7 @@
 #include "platform/registry/internal/store_damage.h"
 #include "platform/registry/internal/store_error.h"
 #include "platform/registry/internal/store_trust.h"
+#include "platform/registry/store_location.h"
 #include "platform/registry/store_problem.h"
 #include "platform/registry/store_wait.h"
 
@@ -70,6 +71,21 @@ void CloseAllAtExit() {
   for (const auto& database : open) database->CloseIfIdle();
 }
 
+std::atomic<std::uint64_t> location_generation{1};
+
+// What Machine() found last on this thread, and what it depended on.
+struct MachineOnThread {
+  std::uint64_t generation = 0;
+  bool fromEnvironment = false;
+  std::string environment;
+  std::shared_ptr<Database> database;
+};
+
+bool SameEnvironment(const MachineOnThread& last, const char* now) {
+  if (now == nullptr || *now == '\0') return !last.fromEnvironment;
+  return last.fromEnvironment && last.environment == now;
+}
+
 }  // namespace
 
 void SetStoreWaitNotice(StoreWaitNotice notice) { WaitNotice().store(notice); }
@@ -95,6 +111,29 @@ void Database::Forget(const std::string& path) {
     last = std::move(found->second);
     databases.byPath.erase(found);
   }
+  LocationChanged();
+}
+
+Database& Database::Machine() {
+  thread_local MachineOnThread last;
+  // The location is the chosen directory, else the environment: both are looked at, the first
+  // by its generation, the second by its text.
+  const std::uint64_t generation = location_generation.load(std::memory_order_acquire);
+  const char* environment = std::getenv("CTXMGR_STATE_DIR");
+  if (last.database && last.generation == generation && SameEnvironment(last, environment)) {
+    return *last.database;
+  }
+  last.database = ForPath(MachineDatabasePath(), kStoreFileMode, kMachineDirectoryMode);
+  last.generation = generation;
+  last.fromEnvironment = environment != nullptr && *environment != '\0';
+  last.environment = last.fromEnvironment ? environment : "";
+  return *last.database;
+}
+
+void Database::LocationChanged() { location_generation.fetch_add(1, std::memory_order_acq_rel); }
+
+bool Database::OwnedHere() const {
+  return owner_.load(std::memory_order_acquire) == CurrentProcess();
 }
 
 Database::~Database() {
@@ -105,6 +144,13 @@ void Database::CloseIfIdle() {
   // A thread still inside a call at exit keeps its connection; the next use would reopen it.
   if (!mutex_.try_lock()) return;
   if (owner_ == CurrentProcess()) {
+    // Cached reads take no lock: one that read the index's address just before this may still be
+    // reading its header. Such a read takes a few dozen nanoseconds; it ends well within this
+    // pause, before closing unmaps the index.
+    if (watch_.attached()) {
+      watch_.Detach();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     Close();
   } else if (connection_ != nullptr) {
     Abandon();  // the parent's: SQLite forbids closing it here
@@ -136,7 +182,7 @@ void Database::Connect(bool forWrite) {
   // The file may have appeared since: use it from now on.
   if (connection_ != nullptr && standingIn_ && ::access(path_.c_str(), F_OK) == 0) Close();
   if (connection_ != nullptr) return;
-  owner_ = CurrentProcess();
+  owner_.store(CurrentProcess(), std::memory_order_release);
   if (path_.empty()) {  // no place for the store at all (a user without a home)
     OpenStandIn();
     return;
@@ -190,13 +236,16 @@ void Database::OpenFile(const std::string& file, bool readOnly) {
       if (version == 0) {  // created but not yet set up by its writer: nothing to read yet
         Close();
         OpenStandIn();
+        return;
       }
+      WatchStore();
       return;
     }
     // Durable against a crash of the process; a power loss may take the last commits back.
     Execute("PRAGMA synchronous = NORMAL");
     Execute(kLogLimits);
     if (version < kSchemaVersion || !marked || !InWalMode()) SetUpWritable();
+    WatchStore();
   } catch (...) {
     Close();
     throw;
@@ -241,6 +290,14 @@ bool Database::WaitForStore() {
   return true;
 }
 
+// The WAL index is open once the connection has read (the schema check did): from now on the
+// cache may answer. A store not in WAL mode (a file another program switched back) has no
+// index, and is read without the cache.
+void Database::WatchStore() {
+  cache_->Clear();
+  if (InWalMode()) watch_.Attach(connection_);
+}
+
 void Database::OpenStandIn() {
   sqlite3* connection = nullptr;
   const int code = sqlite3_open_v2(":memory:", &connection,
@@ -262,14 +319,23 @@ void Database::Abandon() {
   standingIn_ = false;
   statements_.clear();
   roots_.clear();
-  DropCache();
+  localMachineId_.store(0, std::memory_order_release);
+  watch_.Detach();
+  // Another thread of the parent may have held a shard's mutex at the fork: the child starts a
+  // cache of its own and leaves the parent's untouched.
+  (void)cache_.release();
+  cache_ = std::make_unique<ReadCache>();
+  readState_ = {};
 }
 
 void Database::Close() {
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   statements_.clear();
   roots_.clear();
-  DropCache();
+  localMachineId_.store(0, std::memory_order_release);
+  watch_.Detach();
+  cache_->Clear();
+  readState_ = {};
   if (connection_ != nullptr) sqlite3_close_v2(connection_);
   connection_ = nullptr;
   standingIn_ = false;
@@ -330,36 +396,54 @@ std::int64_t Database::RootId(std::u16string_view rootName) {
   if (!find.Step()) FailWith(SQLITE_CORRUPT);  // every store has every top key
   const std::int64_t id = find.Int(0);
   roots_.emplace(rootName, id);
+  if (rootName == u"HKEY_LOCAL_MACHINE") localMachineId_.store(id, std::memory_order_release);
   return id;
 }
 
 void Database::StartReadCache() {
+  // A deferred BEGIN takes its snapshot at the first statement: this one. When the store's state
+  // is the same before and after it, the snapshot is that state.
+  const StoreState before = watch_.Now();
   Statement version = Prepare("PRAGMA data_version");
-  const std::int64_t now = version.Step() ? version.Int(0) : -1;
-  if (now != cacheVersion_ || now < 0) {
-    children_.clear();
-    cacheVersion_ = now;
+  version.Step();
+  const StoreState after = watch_.Now();
+  readState_ = before == after ? before : StoreState{};
+}
+
+bool Database::CachedLookup(std::string_view key, CachedAnswer& answer) {
+  if (!readState_.known) return false;
+  return cache_->Find(key, readState_, [&](const CachedAnswer& found) {
+    answer = found;
+    answer.data = {};
+  });
+}
+
+void Database::RememberLookup(std::string_view key, const CachedAnswer& answer) {
+  cache_->Remember(key, readState_, watch_, answer);
+}
+
+void Database::StartWrite() {
+  readState_ = {};
+  changes_.clear();
+}
+
+void Database::NoteChange(std::string_view key) { changes_.emplace_back(key); }
+
+int Database::CommitWrite() noexcept {
+  const StoreState before = watch_.Now();
+  const int code = RunCached("COMMIT");
+  if (code != SQLITE_OK) {
+    cache_->Clear();
+    return code;
   }
-  cacheUsable_ = now >= 0;
-}
-
-void Database::DropCache() {
-  // clear() walks every bucket even when there is nothing in them; writes call this each time.
-  if (!children_.empty()) children_.clear();
-  cacheVersion_ = -1;
-  cacheUsable_ = false;
-}
-
-const std::int64_t* Database::CachedChild(std::string_view lookup) const {
-  if (!cacheUsable_) return nullptr;
-  const auto found = children_.find(lookup);
-  return found == children_.end() ? nullptr : &found->second;
-}
-
-void Database::RememberChild(std::string_view lookup, std::int64_t id) {
-  if (!cacheUsable_) return;
-  if (children_.size() >= kMaxCachedChildren) children_.clear();
-  children_.emplace(lookup, id);
+  const StoreState after = watch_.Now();
+  try {
+    cache_->AfterCommit(before, after, changes_, changes_.empty());
+  } catch (...) {
+    cache_->Clear();
+  }
+  changes_.clear();
+  return code;
 }
 
 }  // namespace ctxmgr::registry

@@ -20,10 +20,13 @@
 //
 // All use of the connection happens under the database's mutex, held by the Lock() guard. The
 // mutex is recursive: a read snapshot (read_snapshot.h) keeps it between the calls it spans.
+// What has been read is kept in the database's ReadCache (read_cache.h), shared by the process's
+// threads and checked against the store's state (store_state.h) without the mutex.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -32,9 +35,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/registry/connection_mutex.h"
+#include "platform/registry/internal/read_cache.h"
 #include "platform/registry/internal/statement.h"
+#include "platform/registry/internal/store_state.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -60,6 +66,17 @@ class Database : public std::enable_shared_from_this<Database> {
   // Lets go of the process's Database for `path`: the connection closes once the last handle
   // into it is closed, and the next use opens the file afresh.
   static void Forget(const std::string& path);
+  // The store's files are their owner's alone: any process that can open an SQLite file can lock
+  // it and stall its writers. The machine store's directory may be looked into; a user's is
+  // private.
+  static constexpr unsigned kStoreFileMode = 0600;
+  static constexpr unsigned kMachineDirectoryMode = 0755;
+  static constexpr unsigned kUserDirectoryMode = 0700;
+  // The machine database as the store location gives it now, found without building its path
+  // while the location is unchanged (each thread remembers the last one).
+  static Database& Machine();
+  // Called when the store location changes: Machine() looks again.
+  static void LocationChanged();
 
   Database(std::string path, unsigned fileMode, unsigned directoryMode)
       : path_(std::move(path)), fileMode_(fileMode), directoryMode_(directoryMode) {}
@@ -104,24 +121,36 @@ class Database : public std::enable_shared_from_this<Database> {
 
   // The id of the top key row named `rootName` (HKEY_LOCAL_MACHINE, ...).
   std::int64_t RootId(std::u16string_view rootName);
+  // HKEY_LOCAL_MACHINE's top key id once RootId() has found it on this connection, else 0; read
+  // without the lock by the cached reads.
+  std::int64_t LocalMachineId() const { return localMachineId_.load(std::memory_order_acquire); }
 
-  // Child lookups remembered while the store is unchanged. The cache is usable only inside a
-  // read transaction, after StartReadCache() compared the store's data version with the one the
-  // entries were taken at (any commit by another connection changes it); a write transaction of
-  // this connection ends with DropCache(), since its own commits leave the version as it was.
-  //
-  //   unusable --StartReadCache (version same)--> usable, entries kept
-  //   unusable --StartReadCache (version moved)--> usable, entries dropped
-  //   usable --EndReadCache--> unusable;  any --DropCache--> unusable, entries dropped
-  //
-  // The cache holds at most kMaxCachedChildren entries (some MiB); one more starts it afresh.
-  static constexpr std::size_t kMaxCachedChildren = 65536;
+  // The store's state and what has been read at it. The watch and the cache may be used from any
+  // thread without the mutex (read_cache.h says how entries are kept exact).
+  const StoreWatch& watch() const { return watch_; }
+  ReadCache& cache() { return *cache_; }
+  // False in a child made by fork until its first locked call has set up its own connection:
+  // until then nothing of the parent's may be used without the lock.
+  bool OwnedHere() const;
+
+  // The state the connection's read transaction sees, known when it could be told exactly
+  // (the store did not change while the transaction took its snapshot); unknown outside a read
+  // transaction and in a write transaction, where the cache is not used.
+  const StoreState& readState() const { return readState_; }
+  // Inside a read transaction just begun: takes its snapshot and records its state.
   void StartReadCache();
-  void EndReadCache() { cacheUsable_ = false; }
-  void DropCache();
-  const std::int64_t* CachedChild(std::string_view lookup) const;
-  void RememberChild(std::string_view lookup, std::int64_t id);
-  std::size_t CachedChildCount() const { return children_.size(); }
+  void EndReadCache() { readState_ = {}; }
+  // A lookup (child, path, key) answered from the cache at the read transaction's state.
+  bool CachedLookup(std::string_view key, CachedAnswer& answer);
+  void RememberLookup(std::string_view key, const CachedAnswer& answer);
+
+  // A write transaction's effect on the cache: a value write names the entry it changes; a write
+  // that names none (keys created or deleted, imports, the schema) starts the cache afresh.
+  void StartWrite();
+  void NoteChange(std::string_view key);
+  // COMMIT with the store's state read just before and just after it.
+  int CommitWrite() noexcept;
+  void DropCache() { cache_->Clear(); }
 
  private:
   void Connect(bool forWrite);
@@ -129,6 +158,7 @@ class Database : public std::enable_shared_from_this<Database> {
   bool InWalMode();
   void SetUpWritable();
   void OpenStandIn();
+  void WatchStore();
   void Abandon();
   void Close();
 
@@ -137,16 +167,18 @@ class Database : public std::enable_shared_from_this<Database> {
   const unsigned directoryMode_;
   ConnectionMutex mutex_;
   sqlite3* connection_ = nullptr;
-  pid_t owner_ = 0;
+  std::atomic<pid_t> owner_{0};
   bool writable_ = false;
   bool standingIn_ = false;
   std::unordered_map<const char*, sqlite3_stmt*> statements_;
   std::unordered_map<std::u16string, std::int64_t, ViewHash<char16_t>, std::equal_to<>> roots_;
-  std::unordered_map<std::string, std::int64_t, ViewHash<char>, std::equal_to<>> children_;
-  std::int64_t cacheVersion_ = -1;
-  bool cacheUsable_ = false;
   std::chrono::steady_clock::duration waited_{};  // by the call under way
   bool noticed_ = false;
+  std::atomic<std::int64_t> localMachineId_{0};
+  StoreWatch watch_;
+  std::unique_ptr<ReadCache> cache_ = std::make_unique<ReadCache>();
+  StoreState readState_;
+  std::vector<std::string> changes_;
 };
 
 }  // namespace ctxmgr::registry

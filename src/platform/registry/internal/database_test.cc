@@ -141,26 +141,5 @@ TEST_F(DatabaseTest, ThreadsShareTheStoreSafely) {
   EXPECT_EQ(values, static_cast<DWORD>(kThreads * kWritesEach));
 }
 
-TEST_F(DatabaseTest, TheLookupCacheKeepsWithinItsBound) {
-  Create(u"Software\\Cache");
-  auto database = Database::ForPath(MachineDatabasePath(), 0600, 0755);
-  auto lock = database->Lock();
-  BeginReadTransaction(*database);
-  std::size_t largest = 0;
-  std::string lookup;
-  for (std::size_t i = 0; i <= Database::kMaxCachedChildren; ++i) {
-    lookup = "child " + std::to_string(i);
-    database->RememberChild(lookup, static_cast<std::int64_t>(i));
-    largest = std::max(largest, database->CachedChildCount());
-  }
-  EXPECT_EQ(largest, Database::kMaxCachedChildren);
-  // Past the bound the cache starts afresh and goes on remembering.
-  EXPECT_LT(database->CachedChildCount(), Database::kMaxCachedChildren);
-  const std::int64_t* last = database->CachedChild(lookup);
-  ASSERT_NE(last, nullptr);
-  EXPECT_EQ(*last, static_cast<std::int64_t>(Database::kMaxCachedChildren));
-  EndReadTransaction(*database);
-}
-
 }  // namespace
 }  // namespace ctxmgr::registry

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/registry/internal/cache_keys.h"
+#include "platform/registry/internal/cached_read.h"
 #include "platform/registry/internal/key_path.h"
 #include "platform/registry/internal/key_store.h"
 #include "platform/registry/internal/store_error.h"
@@ -22,16 +24,49 @@ std::vector<std::u16string_view> SplitOrFail(OptionalName path) {
 
 bool IsPredefined(HKEY key) { return RegRootValue(key) != 0; }
 
+// The key `names` leads to from `read`'s key, answered by the cache: nullopt when the cache does
+// not know, else the status and the id.
+std::optional<CachedAnswer> OpenFromCache(const CachedRead& read,
+                                          const std::vector<std::u16string_view>& names) {
+  thread_local std::string buffer;
+  ReadCache& cache = read.database->cache();
+  CachedAnswer answer;
+  const auto take = [&](const CachedAnswer& found) { answer = found; };
+  // A handle's key may have been deleted since it was opened (a root's top key never is).
+  if (!read.predefined) {
+    if (!cache.Find(KeyCacheKey(read.id, buffer), read.state, take)) return std::nullopt;
+    if (answer.status != ERROR_SUCCESS) return CachedAnswer{ERROR_KEY_DELETED, REG_NONE, 0, {}};
+  }
+  if (names.empty()) return CachedAnswer{ERROR_SUCCESS, REG_NONE, read.id, {}};
+  const std::string_view lookup = names.size() == 1 ? ChildCacheKey(read.id, names.front(), buffer)
+                                                    : PathCacheKey(read.id, names, buffer);
+  if (!cache.Find(lookup, read.state, take)) return std::nullopt;
+  return answer;
+}
+
 }  // namespace
 
 LSTATUS OpenKey(HKEY key, OptionalName subKey, REGSAM access, HKEY* result) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   return RunGuarded([&] {
-    const auto names = SplitOrFail(subKey);
-    KeyAccess parent = AccessKey(key, 0, true);
-    Transaction snapshot(*parent.key.database, Transaction::Kind::kRead);
-    const auto id = FindPath(*parent.key.database, parent.id, names);
+    thread_local std::vector<std::u16string_view> names;
+    const LSTATUS split = SplitKeyPath(subKey.value_or(std::u16string_view{}), names);
+    if (split != ERROR_SUCCESS) return split;
+    CachedRead read;
+    if (StartCachedRead(key, read)) {
+      if (const auto answer = OpenFromCache(read, names)) {
+        if (answer->status != ERROR_SUCCESS) return answer->status;
+        *result = InsertHandle({read.database->shared_from_this(), answer->id, access});
+        return ERROR_SUCCESS;
+      }
+    }
+    KeyAccess parent = AccessKey(key, 0, false);
+    Database& database = *parent.key.database;
+    Transaction snapshot(database, Transaction::Kind::kRead);
+    // Asked inside the read, so that the answer is remembered with the lookup's state.
+    if (!IsPredefined(key) && !KeyExists(database, parent.id)) return ERROR_KEY_DELETED;
+    const auto id = FindPath(database, parent.id, names);
     if (!id) return ERROR_FILE_NOT_FOUND;
     *result = InsertHandle({parent.key.database, *id, access});
     return ERROR_SUCCESS;

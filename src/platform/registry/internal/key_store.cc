@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/registry/internal/cache_keys.h"
 #include "platform/registry/internal/name_fold.h"
 #include "platform/registry/internal/schema.h"
 #include "platform/registry/internal/store_error.h"
@@ -11,12 +12,6 @@
 
 namespace ctxmgr::registry {
 namespace {
-
-// The store's files are their owner's alone: any process that can open an SQLite file can lock
-// it and stall its writers. Its directory may be looked into; a user's is private.
-constexpr unsigned kStoreFileMode = 0600;
-constexpr unsigned kMachineDirectoryMode = 0755;
-constexpr unsigned kUserDirectoryMode = 0700;
 
 const PredefinedRoot* FindRoot(HKEY handle) {
   const auto number = reinterpret_cast<std::uintptr_t>(handle);
@@ -34,16 +29,15 @@ KeyRow RowFrom(const Statement& row) {
 
 }  // namespace
 
-std::shared_ptr<Database> MachineStore() {
-  return Database::ForPath(MachineDatabasePath(), kStoreFileMode, kMachineDirectoryMode);
-}
+std::shared_ptr<Database> MachineStore() { return Database::Machine().shared_from_this(); }
 
 KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
   KeyAccess access;
   if (const PredefinedRoot* root = FindRoot(handle)) {
-    access.key.database =
-        root->user ? Database::ForPath(UserDatabasePath(), kStoreFileMode, kUserDirectoryMode)
-                   : MachineStore();
+    access.key.database = root->user
+                              ? Database::ForPath(UserDatabasePath(), Database::kStoreFileMode,
+                                                  Database::kUserDirectoryMode)
+                              : MachineStore();
     access.key.access = KEY_ALL_ACCESS;
     ReadSnapshot::BeforeCall(*access.key.database);
     access.lock = access.key.database->Lock();
@@ -67,51 +61,54 @@ KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
   return access;
 }
 
-std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
-                                      std::u16string_view name) {
-  // The cache's key is the parent id's bytes followed by the folded name, built in one go in a
-  // buffer the thread keeps, so a lookup that hits allocates nothing.
-  thread_local std::string buffer;
-  buffer.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
-  AppendFoldedKey(name, buffer);
-  const std::string_view lookup = buffer;
-  if (const std::int64_t* cached = database.CachedChild(lookup)) return *cached;
-  const std::string_view folded = lookup.substr(sizeof parent);
-  Statement find = database.Prepare("SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
-  find.Bind(1, parent).BindBlob(2, folded);
-  if (!find.Step()) return std::nullopt;
-  database.RememberChild(lookup, find.Int(0));
-  return find.Int(0);
+namespace {
+
+// A lookup answered by the cache at the read transaction's state, or read and then remembered.
+template <typename Read>
+std::optional<std::int64_t> CachedId(Database& database, std::string_view key, Read&& read) {
+  CachedAnswer answer;
+  if (database.CachedLookup(key, answer)) {
+    if (answer.status != ERROR_SUCCESS) return std::nullopt;
+    return answer.id;
+  }
+  const std::optional<std::int64_t> id = read();
+  answer = {id ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND, REG_NONE, id.value_or(0), {}};
+  database.RememberLookup(key, answer);
+  return id;
 }
 
-// A path of several names is remembered whole as well, in the same cache as the children (so
-// under the same rules and the same bound): one lookup instead of one per name. Its key is the
-// start id's bytes, each folded name after its byte count, and one closing byte; the odd length
-// keeps it apart from every child's key, whose length is even.
+}  // namespace
+
+std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
+                                      std::u16string_view name) {
+  thread_local std::string buffer;
+  const std::string_view key = ChildCacheKey(parent, name, buffer);
+  return CachedId(database, key, [&]() -> std::optional<std::int64_t> {
+    const std::string_view folded = key.substr(1 + sizeof parent);
+    Statement find = database.Prepare("SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+    find.Bind(1, parent).BindBlob(2, folded);
+    if (!find.Step()) return std::nullopt;
+    return find.Int(0);
+  });
+}
+
+// A path of several names is remembered whole as well: one lookup instead of one per name.
 std::optional<std::int64_t> FindPath(Database& database, std::int64_t from,
                                      const std::vector<std::u16string_view>& names) {
   if (names.empty()) return from;
   if (names.size() == 1) return FindChild(database, from, names.front());
-  thread_local std::string buffer;
-  buffer.assign(reinterpret_cast<const char*>(&from), sizeof from);
-  for (const auto name : names) {
-    const std::size_t count = buffer.size();
-    buffer.append(sizeof(std::uint32_t), '\0');
-    AppendFoldedKey(name, buffer);
-    const auto bytes = static_cast<std::uint32_t>(buffer.size() - count - sizeof(std::uint32_t));
-    buffer.replace(count, sizeof bytes, reinterpret_cast<const char*>(&bytes), sizeof bytes);
-  }
-  buffer.push_back('/');
-  if (const std::int64_t* cached = database.CachedChild(buffer)) return *cached;
   // FindChild keeps a buffer of its own: this one still holds the path's key after the walk.
-  std::int64_t id = from;
-  for (const auto name : names) {
-    const auto child = FindChild(database, id, name);
-    if (!child) return std::nullopt;
-    id = *child;
-  }
-  database.RememberChild(buffer, id);
-  return id;
+  thread_local std::string buffer;
+  return CachedId(database, PathCacheKey(from, names, buffer),
+                  [&]() -> std::optional<std::int64_t> {
+                    std::int64_t id = from;
+                    for (const auto name : names) {
+                      const auto child = FindChild(database, id, name);
+                      if (!child) return std::nullopt;
+                      id = *child;
+                    }
+                    return id;
+                  });
 }
 
 std::int64_t AddChild(Database& database, std::int64_t parent, std::u16string_view name,
@@ -148,8 +145,14 @@ CreatedPath CreatePath(Database& database, std::int64_t from,
 }
 
 bool KeyExists(Database& database, std::int64_t id) {
-  Statement find = database.Prepare("SELECT 1 FROM keys WHERE id = ?1");
-  return find.Bind(1, id).Step();
+  std::string buffer;
+  return CachedId(database, KeyCacheKey(id, buffer),
+                  [&]() -> std::optional<std::int64_t> {
+                    Statement find = database.Prepare("SELECT 1 FROM keys WHERE id = ?1");
+                    if (!find.Bind(1, id).Step()) return std::nullopt;
+                    return id;
+                  })
+      .has_value();
 }
 
 bool HasSubkeys(Database& database, std::int64_t id) {

@@ -77,14 +77,52 @@ LSTATUS CreateKeyIn(HKEY key, const typename Form::Char* subKey,
   return CreateKey(key, View(path), View(ownClass), options, access, result, disposition);
 }
 
+// Hands a value to a query's caller as the form wants it.
+template <typename Form>
+class QuerySink final : public ValueSink {
+ public:
+  QuerySink(DWORD* type, BYTE* data, DWORD* dataBytes)
+      : type_(type), data_(data), dataBytes_(dataBytes) {}
+
+  void Take(DWORD type, std::string_view stored) override {
+    if (type_ != nullptr) *type_ = type;
+    if constexpr (!Form::kUtf8) {
+      copied_ = CopyData(stored, data_, dataBytes_);
+    } else {
+      const DWORD room = dataBytes_ != nullptr ? *dataBytes_ : 0;
+      const std::string bytes = Form::DataOut(ValueRow{{}, type, std::string(stored)});
+      copied_ = CopyData(bytes, data_, dataBytes_);
+      // The 8-bit query ends text stored without its NUL with one when the buffer has room for
+      // it; the size passed back stays the data's own.
+      if (copied_ == ERROR_SUCCESS && data_ != nullptr && IsStringType(type) &&
+          room > bytes.size() && (bytes.empty() || bytes.back() != '\0')) {
+        data_[bytes.size()] = 0;
+      }
+    }
+  }
+  LSTATUS copied() const { return copied_; }
+
+ private:
+  DWORD* type_;
+  BYTE* data_;
+  DWORD* dataBytes_;
+  LSTATUS copied_ = ERROR_SUCCESS;
+};
+
 template <typename Form>
 LSTATUS QueryValueIn(HKEY key, const typename Form::Char* valueName, DWORD* reserved, DWORD* type,
                      BYTE* data, DWORD* dataBytes) {
   if (reserved != nullptr || (data != nullptr && dataBytes == nullptr)) {
     return ERROR_INVALID_PARAMETER;
   }
-  ValueRow value;
-  const LSTATUS status = ReadValue(key, ValueNameIn<Form>(valueName), value);
+  QuerySink<Form> sink(type, data, dataBytes);
+  LSTATUS status = ERROR_SUCCESS;
+  if constexpr (!Form::kUtf8) {
+    // A null value name is the default value, as an empty one is.
+    status = ReadValue(key, valueName == nullptr ? u"" : valueName, sink);
+  } else {
+    status = ReadValue(key, ValueNameIn<Form>(valueName), sink);
+  }
   if (status != ERROR_SUCCESS) {
     // The 8-bit size query of a missing value answers a size of 0 as well.
     if (Form::kUtf8 && status == ERROR_FILE_NOT_FOUND && data == nullptr && dataBytes != nullptr) {
@@ -92,17 +130,7 @@ LSTATUS QueryValueIn(HKEY key, const typename Form::Char* valueName, DWORD* rese
     }
     return status;
   }
-  if (type != nullptr) *type = value.type;
-  const DWORD room = dataBytes != nullptr ? *dataBytes : 0;
-  const auto& bytes = Form::DataOut(value);
-  const LSTATUS copied = CopyData(bytes, data, dataBytes);
-  // The 8-bit query ends text stored without its NUL with one when the buffer has room for it;
-  // the size passed back stays the data's own.
-  if (Form::kUtf8 && copied == ERROR_SUCCESS && data != nullptr && IsStringType(value.type) &&
-      room > bytes.size() && (bytes.empty() || bytes.back() != '\0')) {
-    data[bytes.size()] = 0;
-  }
-  return copied;
+  return sink.copied();
 }
 
 template <typename Form>

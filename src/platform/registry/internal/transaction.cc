@@ -54,7 +54,7 @@ Transaction::Transaction(Database& database, Kind kind) : database_(database), k
   if (!database.writable()) Fail(ERROR_ACCESS_DENIED);
   Begin(database, kBeginWrite);
   open_ = true;
-  database.DropCache();
+  database.StartWrite();
 }
 
 Transaction::~Transaction() {
@@ -64,7 +64,7 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
   if (joined_) return;  // a joined read leaves the transaction to its snapshot
-  const int code = database_.RunCached(kCommit);
+  const int code = kind_ == Kind::kWrite ? database_.CommitWrite() : database_.RunCached(kCommit);
   if (code != SQLITE_OK) database_.FailWith(code);
   open_ = false;
   End();
@@ -72,11 +72,8 @@ void Transaction::Commit() {
 
 void Transaction::End() {
   if (joined_) return;
-  if (kind_ == Kind::kRead) {
-    database_.EndReadCache();
-  } else {
-    database_.DropCache();
-  }
+  // A write's effect on the cache is settled at its commit; one rolled back changed nothing.
+  if (kind_ == Kind::kRead) database_.EndReadCache();
 }
 
 }  // namespace ctxmgr::registry

@@ -1,5 +1,7 @@
 #include "platform/registry/internal/value_calls.h"
 
+#include "platform/registry/internal/cache_keys.h"
+#include "platform/registry/internal/cached_read.h"
 #include "platform/registry/internal/key_store.h"
 #include "platform/registry/internal/store_error.h"
 #include "platform/registry/internal/transaction.h"
@@ -7,14 +9,38 @@
 
 namespace ctxmgr::registry {
 
-// One statement on the hit path; only a miss asks whether the key itself is gone. Alone it
-// needs no transaction of its own; inside a snapshot it reads in the snapshot's.
-LSTATUS ReadValue(HKEY key, std::u16string_view name, ValueRow& value) {
+LSTATUS ReadValue(HKEY key, std::u16string_view name, ValueSink& sink) {
+  thread_local std::string buffer;
   return RunGuarded([&] {
+    CachedRead read;
+    if (StartCachedRead(key, read)) {
+      if ((read.access & KEY_QUERY_VALUE) != KEY_QUERY_VALUE) return ERROR_ACCESS_DENIED;
+      LSTATUS status = ERROR_SUCCESS;
+      const auto use = [&](const CachedAnswer& answer) {
+        status = answer.status;
+        if (status == ERROR_SUCCESS) sink.Take(answer.type, answer.data);
+      };
+      if (read.database->cache().Find(ValueCacheKey(read.id, name, buffer), read.state, use)) {
+        return status;
+      }
+    }
+    // One statement when the value is there; only a miss asks whether the key itself is gone.
+    // Alone it needs no transaction of its own; inside a snapshot it reads in the snapshot's.
     KeyAccess access = AccessKey(key, KEY_QUERY_VALUE, false);
-    ReadSnapshot::JoinRead(*access.key.database);
-    if (FindValue(*access.key.database, access.id, name, value)) return ERROR_SUCCESS;
-    return KeyExists(*access.key.database, access.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    Database& database = *access.key.database;
+    const bool joined = ReadSnapshot::JoinRead(database);
+    // Both statements begin after this reading: when the state is the same at Remember, they
+    // saw it.
+    const StoreState state = joined ? database.readState() : database.watch().Now();
+    ValueRow value;
+    LSTATUS status = ERROR_SUCCESS;
+    if (!FindValue(database, access.id, name, value)) {
+      status = KeyExists(database, access.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    }
+    database.cache().Remember(ValueCacheKey(access.id, name, buffer), state, database.watch(),
+                              {status, value.type, 0, value.data});
+    if (status == ERROR_SUCCESS) sink.Take(value.type, value.data);
+    return status;
   });
 }
 
@@ -27,6 +53,8 @@ LSTATUS WriteValue(HKEY key, std::u16string_view name, DWORD type, std::string_v
     // The touch also tells whether the key is still there: one statement fewer per write.
     if (!TouchKey(database, access.id)) return ERROR_KEY_DELETED;
     PutValue(database, access.id, name, type, data);
+    thread_local std::string buffer;
+    database.NoteChange(ValueCacheKey(access.id, name, buffer));
     write.Commit();
     return ERROR_SUCCESS;
   });
@@ -51,6 +79,8 @@ LSTATUS DeleteValue(HKEY key, std::u16string_view name) {
     Transaction write(database, Transaction::Kind::kWrite);
     if (!TouchKey(database, access.id)) return ERROR_KEY_DELETED;
     if (!EraseValue(database, access.id, name)) return ERROR_FILE_NOT_FOUND;
+    thread_local std::string buffer;
+    database.NoteChange(ValueCacheKey(access.id, name, buffer));
     write.Commit();
     return ERROR_SUCCESS;
   });

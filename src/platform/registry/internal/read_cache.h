@@ -1,0 +1,113 @@
+// What has been read from one database, kept for the process and shared by its threads: value
+// rows, child and path lookups, key existence. Every entry belongs to one state of the store
+// (store_state.h): a shard answers only for the state it was filled at, and takes a new entry
+// only when the state it was read at is still the store's state. So an answer from here is the
+// store as it is at the moment of the lookup.
+//
+// Bounded: at most kMaxBytes in all (names, data and a fixed charge per entry), split between
+// kShards shards, each dropping its least recently used entries to make room. A shard that
+// moves to a new state starts empty.
+//
+// Entry keys are byte strings whose first byte says what they are (value, child, path, key).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/registry/internal/store_state.h"
+#include "platform/registry/registry.h"
+
+namespace ctxmgr::registry {
+
+// The answer kept for one lookup: a status (success, not found, key deleted), and for a value
+// its type and data, for a key lookup the key's id.
+struct CachedAnswer {
+  LSTATUS status = ERROR_SUCCESS;
+  DWORD type = REG_NONE;
+  std::int64_t id = 0;
+  std::string_view data;
+};
+
+class ReadCache {
+ public:
+  static constexpr std::size_t kMaxBytes = 32u << 20;
+  static constexpr std::size_t kShards = 64;
+  // What an entry costs beyond its key and data: the map node, the list links, the strings.
+  static constexpr std::size_t kEntryOverhead = 160;
+
+  // Finds `key` at `state`. `use` is called with the answer while the shard is held (the data
+  // view is valid only then); false when nothing is kept for `key` at `state`.
+  template <typename Use>
+  bool Find(std::string_view key, const StoreState& state, Use&& use) {
+    Shard& shard = ShardFor(key);
+    std::lock_guard lock(shard.mutex);
+    Entry* entry = shard.Lookup(key, state);
+    if (entry == nullptr) return false;
+    use(entry->Answer());
+    return true;
+  }
+
+  // Keeps `answer` for `key`, read at `state`, when `state` is still the store's state (read
+  // from `watch` with the shard held, so that a shard never goes back to an older state).
+  void Remember(std::string_view key, const StoreState& state, const StoreWatch& watch,
+                const CachedAnswer& answer) noexcept;
+
+  // After a commit of this process: `before` is the store's state just before it, `after` just
+  // after. When nothing else committed in between, entries other than `changed` stay and now
+  // belong to `after`; otherwise (or with `changedAll`) every shard starts afresh.
+  void AfterCommit(const StoreState& before, const StoreState& after,
+                   const std::vector<std::string>& changed, bool changedAll);
+
+  void Clear();
+  std::size_t EntryCount();
+  std::size_t ByteCount();
+
+ private:
+  struct Entry {
+    LSTATUS status = ERROR_SUCCESS;
+    DWORD type = REG_NONE;
+    std::int64_t id = 0;
+    std::string data;
+    const std::string* key = nullptr;
+    Entry* newer = nullptr;
+    Entry* older = nullptr;
+    CachedAnswer Answer() const { return {status, type, id, data}; }
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries;
+    Entry* newest = nullptr;
+    Entry* oldest = nullptr;
+    std::size_t bytes = 0;
+    StoreState state;
+
+    Entry* Lookup(std::string_view key, const StoreState& at);
+    void Unlink(Entry& entry);
+    void PushNewest(Entry& entry);
+    void Erase(std::string_view key);
+    void Clear();
+  };
+
+  Shard& ShardFor(std::string_view key) {
+    return shards_[std::hash<std::string_view>{}(key) % kShards];
+  }
+  static std::size_t Cost(std::string_view key, std::size_t dataBytes) {
+    return key.size() + dataBytes + kEntryOverhead;
+  }
+
+  std::array<Shard, kShards> shards_;
+};
+
+}  // namespace ctxmgr::registry

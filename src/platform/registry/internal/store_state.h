@@ -1,0 +1,53 @@
+// How a reader learns, without a system call, which committed state the store is in: the header
+// of SQLite's WAL index, the shared memory through which every connection of every process finds
+// the last commit. A commit in WAL mode becomes visible to other connections exactly when the
+// committing connection writes this header (inside its COMMIT, before COMMIT returns), and every
+// such write increments the header's change counter; a checkpoint leaves it alone. So two equal
+// readings of the header mean that no transaction committed in between, by any connection of any
+// process, and a reading taken after a commit was reported differs from every reading before it.
+// docs/registry.md ("Cached reads") has the whole argument.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+struct sqlite3;
+
+namespace ctxmgr::registry {
+
+// One reading of the header (both of its copies agreed). A default StoreState is "unknown" and
+// never equals another.
+struct StoreState {
+  std::array<std::uint64_t, 6> words{};
+  bool known = false;
+
+  friend bool operator==(const StoreState& a, const StoreState& b) {
+    return a.known && b.known && a.words == b.words;
+  }
+  // The header's change counter: +1 for each commit (a log restart counts one more).
+  std::uint32_t Changes() const { return static_cast<std::uint32_t>(words[1]); }
+};
+
+class StoreWatch {
+ public:
+  // Watches the WAL index of `connection`'s main database, which must be in WAL mode and have
+  // read once (its WAL index is then open). The mapping stays valid while the connection is
+  // open. False (and unknown states from then on) when the index cannot be reached.
+  bool Attach(sqlite3* connection);
+  // Watches a header in memory laid out as the WAL index's (the tests' own).
+  void AttachTo(const volatile std::uint64_t* header) {
+    header_.store(header, std::memory_order_release);
+  }
+  void Detach() { header_.store(nullptr, std::memory_order_release); }
+  bool attached() const { return header_.load(std::memory_order_acquire) != nullptr; }
+
+  // The header as it is now; unknown when not attached or while a writer is rewriting it.
+  StoreState Now() const;
+
+ private:
+  // Set under the database's lock, read by readers on any thread without it.
+  std::atomic<const volatile std::uint64_t*> header_{nullptr};
+};
+
+}  // namespace ctxmgr::registry
