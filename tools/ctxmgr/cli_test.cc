@@ -390,7 +390,7 @@ TEST_F(CliTest, AStoreItCannotUseIsNamedWithWhatToDo) {
   EXPECT_EQ(newer.err,
             "error: 0x80070005 E_ACCESSDENIED: cannot open HKLM\\Software\\Mfg: the store " +
                 database +
-                " has schema version 9, newer than version 1 that this ctxmgr reads "
+                " has schema version 9, newer than version 2 that this ctxmgr reads "
                 "(use a newer ctxmgr; the file is left as it is)\n");
 
   std::filesystem::remove_all(Path("store"));

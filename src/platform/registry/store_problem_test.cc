@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/registry/internal/schema.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/test_store.h"
@@ -32,7 +33,7 @@ TEST_F(StoreProblemTest, ANewerSchemaNamesTheFileAndBothVersions) {
   sqlite3_close(db);
   ClearStoreProblem();
   EXPECT_EQ(OpenMachineKey(u"Software"), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(LastStoreProblem(), (StoreProblem{Kind::kNewerSchema, MachineDatabase(), 7, 1}));
+  EXPECT_EQ(LastStoreProblem(), (StoreProblem{Kind::kNewerSchema, MachineDatabase(), 7, kSchemaVersion}));
 }
 
 TEST_F(StoreProblemTest, AFileThatIsNoDatabaseIsNamedAsDamaged) {

@@ -238,6 +238,7 @@ void Database::OpenFile(const std::string& file, bool readOnly) {
         OpenStandIn();
         return;
       }
+      schemaVersion_ = version;
       WatchStore();
       return;
     }
@@ -245,6 +246,7 @@ void Database::OpenFile(const std::string& file, bool readOnly) {
     Execute("PRAGMA synchronous = NORMAL");
     Execute(kLogLimits);
     if (version < kSchemaVersion || !marked || !InWalMode()) SetUpWritable();
+    schemaVersion_ = kSchemaVersion;
     WatchStore();
   } catch (...) {
     Close();
@@ -309,6 +311,7 @@ void Database::OpenStandIn() {
   connection_ = connection;
   writable_ = true;
   MigrateSchema(*this);
+  schemaVersion_ = kSchemaVersion;
   writable_ = false;
   standingIn_ = true;
 }

@@ -116,6 +116,9 @@ class Database : public std::enable_shared_from_this<Database> {
   bool writable() const { return writable_; }
   // No database file: the connection is the empty stand-in.
   bool standingIn() const { return standingIn_; }
+  // The schema version of the open store (a reader may meet a store its writer has not yet
+  // brought to kSchemaVersion).
+  int schemaVersion() const { return schemaVersion_; }
   const std::string& path() const { return path_; }
   sqlite3* connection() const { return connection_; }
 
@@ -170,6 +173,7 @@ class Database : public std::enable_shared_from_this<Database> {
   std::atomic<pid_t> owner_{0};
   bool writable_ = false;
   bool standingIn_ = false;
+  int schemaVersion_ = 0;
   std::unordered_map<const char*, sqlite3_stmt*> statements_;
   std::unordered_map<std::u16string, std::int64_t, ViewHash<char16_t>, std::equal_to<>> roots_;
   std::chrono::steady_clock::duration waited_{};  // by the call under way

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/registry/internal/schema.h"
 #include "platform/registry/internal/store_damage.h"
 #include "platform/registry/internal/transaction.h"
 #include "platform/registry/registry.h"
@@ -70,7 +71,7 @@ TEST_F(DatabaseTest, AStoreOfANewerSchemaIsLeftUntouched) {
 
 TEST_F(DatabaseTest, ANewStoreIsVersionedMarkedAndItsOwnersAlone) {
   Create(u"Software\\Mfg");
-  EXPECT_EQ(UserVersion(MachineDatabase()), 1);
+  EXPECT_EQ(UserVersion(MachineDatabase()), kSchemaVersion);
   EXPECT_EQ(ExecuteForNumber(MachineDatabase(), "PRAGMA application_id"), kStoreApplicationId);
   UniqueKey user;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_READ, nullptr,

@@ -175,23 +175,34 @@ std::uint32_t DepthOf(Database& database, std::int64_t id, std::uint32_t limit) 
   return depth;
 }
 
+// A key's last-write time: its own, or the last set of one of its values when that is later
+// (version 2 keeps that time in the value's row, so a value write touches one row).
+#define CTXMGR_KEY_COLUMNS                                                           \
+  "SELECT id, name, class, max(last_write, coalesce((SELECT max(written) FROM vals " \
+  "WHERE vals.key = keys.id), 0)) FROM keys "
+#define CTXMGR_KEY_COLUMNS_V1 "SELECT id, name, class, last_write FROM keys "
+
 KeyRow ReadKeyRow(Database& database, std::int64_t id) {
-  Statement find = database.Prepare("SELECT id, name, class, last_write FROM keys WHERE id = ?1");
+  Statement find =
+      database.Prepare(database.schemaVersion() >= 2 ? CTXMGR_KEY_COLUMNS "WHERE id = ?1"
+                                                     : CTXMGR_KEY_COLUMNS_V1 "WHERE id = ?1");
   if (!find.Bind(1, id).Step()) Fail(ERROR_KEY_DELETED);
   return RowFrom(find);
 }
 
 std::optional<KeyRow> SubkeyAt(Database& database, std::int64_t parent, std::uint32_t index) {
-  Statement find = database.Prepare(
-      "SELECT id, name, class, last_write FROM keys WHERE parent = ?1 "
-      "ORDER BY folded LIMIT 1 OFFSET ?2");
+  Statement find = database.Prepare(database.schemaVersion() >= 2 ? CTXMGR_KEY_COLUMNS
+                                        "WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2"
+                                                                  : CTXMGR_KEY_COLUMNS_V1
+                                        "WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
   if (!find.Bind(1, parent).Bind(2, index).Step()) return std::nullopt;
   return RowFrom(find);
 }
 
 std::vector<KeyRow> Subkeys(Database& database, std::int64_t parent) {
   Statement list = database.Prepare(
-      "SELECT id, name, class, last_write FROM keys WHERE parent = ?1 ORDER BY folded");
+      database.schemaVersion() >= 2 ? CTXMGR_KEY_COLUMNS "WHERE parent = ?1 ORDER BY folded"
+                                    : CTXMGR_KEY_COLUMNS_V1 "WHERE parent = ?1 ORDER BY folded");
   list.Bind(1, parent);
   std::vector<KeyRow> rows;
   while (list.Step()) rows.push_back(RowFrom(list));
@@ -216,6 +227,8 @@ void RemoveSubtree(Database& database, std::int64_t id, bool keepTop) {
 }
 
 #undef CTXMGR_SUBTREE
+#undef CTXMGR_KEY_COLUMNS
+#undef CTXMGR_KEY_COLUMNS_V1
 
 bool TouchKey(Database& database, std::int64_t id) {
   Statement touch = database.Prepare("UPDATE keys SET last_write = ?2 WHERE id = ?1");

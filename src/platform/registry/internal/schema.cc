@@ -67,6 +67,12 @@ void MigrateToVersion1(Database& database) {
   }
 }
 
+// Version 1 stores keep their values; each value counts as written at time 0, so every key's
+// last-write time stays what it was.
+void MigrateToVersion2(Database& database) {
+  database.Execute("ALTER TABLE vals ADD COLUMN written INTEGER NOT NULL DEFAULT 0");
+}
+
 }  // namespace
 
 std::int64_t FileTimeNow() {
@@ -99,7 +105,8 @@ void MigrateSchema(Database& database) {
   const bool marked = CarriesStoreId(database);
   if (version == kSchemaVersion && marked) return;
   if (version < 1) MigrateToVersion1(database);
-  database.Execute("PRAGMA user_version = 1");
+  if (version < 2) MigrateToVersion2(database);
+  database.Execute("PRAGMA user_version = 2");
   if (!marked) {
     const std::string mark = "PRAGMA application_id = " + std::to_string(kStoreApplicationId);
     database.Execute(mark.c_str());

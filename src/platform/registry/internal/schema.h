@@ -5,8 +5,11 @@
 //                newer key in its place; parent 0 marks a hive's top key (HKEY_LOCAL_MACHINE, ...)
 //     name       UTF-16 as created; folded = FoldedKey(name), unique among siblings
 //     last_write FILETIME units (100 ns since 1601)
-//   vals(seq, key, name, folded, type, data)
+//   vals(seq, key, name, folded, type, data, written)
 //     seq        creation order; overwriting a value keeps its place
+//     written    FILETIME of the value's last set (version 2): a key's last-write time is the
+//                later of its own last_write and its values' written, so setting a value writes
+//                its own row only
 //
 // Every database holds all top keys; which of them a hive uses is the caller's business.
 #pragma once
@@ -17,7 +20,7 @@ namespace ctxmgr::registry {
 
 class Database;
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Brings a writable database to kSchemaVersion (no-op when it is there). A database written by a
 // newer version is left untouched: ERROR_ACCESS_DENIED.

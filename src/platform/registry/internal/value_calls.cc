@@ -50,8 +50,8 @@ LSTATUS WriteValue(HKEY key, std::u16string_view name, DWORD type, std::string_v
     KeyAccess access = AccessKey(key, KEY_SET_VALUE, false);
     Database& database = *access.key.database;
     Transaction write(database, Transaction::Kind::kWrite);
-    // The touch also tells whether the key is still there: one statement fewer per write.
-    if (!TouchKey(database, access.id)) return ERROR_KEY_DELETED;
+    // The value's row carries its write time: the key's row is only read, to see it is there.
+    if (!KeyExists(database, access.id)) return ERROR_KEY_DELETED;
     PutValue(database, access.id, name, type, data);
     thread_local std::string buffer;
     database.NoteChange(ValueCacheKey(access.id, name, buffer));

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/registry/internal/name_fold.h"
+#include "platform/registry/internal/schema.h"
 #include "platform/registry/internal/store_error.h"
 
 namespace ctxmgr::registry {
@@ -26,10 +27,11 @@ void PutValue(Database& database, std::int64_t key, std::u16string_view name, DW
               std::string_view data) {
   if (data.size() > kMaxValueBytes) Fail(ERROR_INVALID_PARAMETER);
   Statement put = database.Prepare(
-      "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-      "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+      "INSERT INTO vals(key, name, folded, type, data, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+      "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data, "
+      "written = excluded.written");
   put.Bind(1, key).BindUtf16(2, name).BindBlob(3, FoldedKey(name)).Bind(4, type);
-  put.BindBlob(5, data).Run();
+  put.BindBlob(5, data).Bind(6, FileTimeNow()).Run();
 }
 
 bool EraseValue(Database& database, std::int64_t key, std::u16string_view name) {
