@@ -29,11 +29,10 @@
 
 #include <sys/types.h>
 
-#include <memory>
-#include <mutex>
-
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "platform/registry/connection_mutex.h"
 

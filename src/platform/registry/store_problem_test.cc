@@ -33,7 +33,8 @@ TEST_F(StoreProblemTest, ANewerSchemaNamesTheFileAndBothVersions) {
   sqlite3_close(db);
   ClearStoreProblem();
   EXPECT_EQ(OpenMachineKey(u"Software"), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(LastStoreProblem(), (StoreProblem{Kind::kNewerSchema, MachineDatabase(), 7, kSchemaVersion}));
+  EXPECT_EQ(LastStoreProblem(),
+            (StoreProblem{Kind::kNewerSchema, MachineDatabase(), 7, kSchemaVersion}));
 }
 
 TEST_F(StoreProblemTest, AFileThatIsNoDatabaseIsNamedAsDamaged) {
