@@ -1,14 +1,22 @@
 // The registry layer's cost over plain SQLite on the same schema and the same store of 100,000
 // device contexts (HKLM\Software\Mfg\Photoweave\Class<c>\DeviceInstances\Device<d>, 100 product
-// classes of 1,000 devices, each with one REG_SZ value): a value read on an open key, a read that
-// opens the key by its path first, and a value write, each beside the same work done with
-// prepared statements by hand; the opening read again inside a read snapshot; and
-// GetContextRegValue, the system's own read of a context value.
+// classes of 1,000 devices, each with one REG_SZ value): a value read on an open key (answered
+// from the layer's cache once read), a read that opens the key by its path first, and a value
+// write, each beside the same work done with prepared statements by hand in its leanest form
+// (the value name folded once, bound without a copy); the opening read again inside a read
+// snapshot; GetContextRegValue, the system's own read of a context value; the first read after
+// another process wrote the value; reads on 1, 2, 4 and 8 threads; a write followed by an open;
+// and the cache's memory on a store of 1,000,000 keys each read once.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -16,7 +24,9 @@
 
 #include "context/context_reg_value.h"
 #include "platform/object/bstr.h"
+#include "platform/registry/internal/database.h"
 #include "platform/registry/internal/name_fold.h"
+#include "platform/registry/internal/read_cache.h"
 #include "platform/registry/read_snapshot.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_location.h"
@@ -81,67 +91,89 @@ std::int64_t Insert(sqlite3_stmt* insert, sqlite3* db, std::int64_t parent,
   return sqlite3_last_insert_rowid(db);
 }
 
-// The layer creates the database and its schema; the 100,000 keys go in with plain SQL in one
-// transaction, which takes a second instead of minutes.
-Store& TheStore() {
+sqlite3* OpenPlain(const std::string& path) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+  sqlite3_busy_timeout(db, 5000);
+  // The same durability and read settings as the layer's connections.
+  Check(sqlite3_exec(db,
+                     "PRAGMA synchronous = NORMAL; PRAGMA mmap_size = 268435456; "
+                     "PRAGMA cache_size = -32768",
+                     nullptr, nullptr, nullptr),
+        db);
+  return db;
+}
+
+// The layer creates the database (in the current state directory) and the key
+// HKLM\Software\Mfg\Photoweave; `classes` × kDevicesPerClass device keys go in with plain SQL in
+// one transaction, which takes a second instead of minutes. Returns the plain connection.
+sqlite3* LoadDevices(int classes) {
+  UniqueKey base;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, base.put(), nullptr) != ERROR_SUCCESS) {
+    throw std::runtime_error("create base key");
+  }
+  sqlite3* db = OpenPlain(MachineDatabasePath());
+  Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+  sqlite3_stmt* find = Prepare(db,
+                               "SELECT id FROM keys WHERE parent = (SELECT id FROM keys WHERE "
+                               "parent = (SELECT id FROM keys WHERE parent = (SELECT id FROM "
+                               "keys WHERE parent = 0 AND folded = ?1) AND folded = ?2) AND "
+                               "folded = ?3) AND folded = ?4");
+  BindBlob(find, 1, FoldedKey(u"HKEY_LOCAL_MACHINE"));
+  BindBlob(find, 2, FoldedKey(u"Software"));
+  BindBlob(find, 3, FoldedKey(u"Mfg"));
+  BindBlob(find, 4, FoldedKey(u"Photoweave"));
+  Check(sqlite3_step(find), db);
+  const std::int64_t photoweave = sqlite3_column_int64(find, 0);
+  sqlite3_finalize(find);
+  sqlite3_stmt* insertKey = Prepare(
+      db, "INSERT INTO keys(parent, name, folded, class, last_write) VALUES(?1, ?2, ?3, NULL, 0)");
+  sqlite3_stmt* insertValue =
+      Prepare(db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, 1, ?4)");
+  const std::u16string valueName = u"OSDeviceString";
+  for (int c = 0; c < classes; ++c) {
+    const std::int64_t classId = Insert(insertKey, db, photoweave, ClassName(c));
+    const std::int64_t instancesId = Insert(insertKey, db, classId, "DeviceInstances");
+    for (int d = 0; d < kDevicesPerClass; ++d) {
+      const std::int64_t deviceId = Insert(insertKey, db, instancesId, DeviceName(d));
+      const std::u16string text = Widen("usb:" + std::to_string(c) + ":" + std::to_string(d));
+      sqlite3_bind_int64(insertValue, 1, deviceId);
+      BindUtf16(insertValue, 2, valueName);
+      BindBlob(insertValue, 3, FoldedKey(valueName));
+      BindUtf16(insertValue, 4, std::u16string_view(text.c_str(), text.size() + 1));
+      Check(sqlite3_step(insertValue), db);
+      sqlite3_reset(insertValue);
+    }
+  }
+  sqlite3_finalize(insertKey);
+  sqlite3_finalize(insertValue);
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  // A store at rest: the bulk load moved from the log into the database file.
+  Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+  return db;
+}
+
+const test_support::TemporaryDirectory& StoreDirectory() {
   // Removed when the run ends.
   static const test_support::TemporaryDirectory directory("ctxmgr-bench");
+  return directory;
+}
+
+Store& TheStore() {
   static Store* store = [] {
     auto* s = new Store();
-    UseStateDirectory(directory.path());
-    UniqueKey base;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave", 0, nullptr, 0,
-                        KEY_ALL_ACCESS, nullptr, base.put(), nullptr) != ERROR_SUCCESS) {
-      throw std::runtime_error("create base key");
-    }
-    Check(sqlite3_open_v2(MachineDatabasePath().c_str(), &s->plain, SQLITE_OPEN_READWRITE, nullptr),
-          s->plain);
-    sqlite3_busy_timeout(s->plain, 5000);
-    // The same durability and read settings as the layer's connections.
-    Check(sqlite3_exec(s->plain,
-                       "PRAGMA synchronous = NORMAL; PRAGMA mmap_size = 268435456; "
-                       "PRAGMA cache_size = -32768",
-                       nullptr, nullptr, nullptr),
-          s->plain);
+    UseStateDirectory(StoreDirectory().path());
+    s->plain = LoadDevices(kClasses);
     sqlite3* db = s->plain;
-    Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* find = Prepare(db,
-                                 "SELECT id FROM keys WHERE parent = (SELECT id FROM keys WHERE "
-                                 "parent = (SELECT id FROM keys WHERE parent = (SELECT id FROM "
-                                 "keys WHERE parent = 0 AND folded = ?1) AND folded = ?2) AND "
-                                 "folded = ?3) AND folded = ?4");
-    BindBlob(find, 1, FoldedKey(u"HKEY_LOCAL_MACHINE"));
-    BindBlob(find, 2, FoldedKey(u"Software"));
-    BindBlob(find, 3, FoldedKey(u"Mfg"));
-    BindBlob(find, 4, FoldedKey(u"Photoweave"));
-    Check(sqlite3_step(find), db);
-    const std::int64_t photoweave = sqlite3_column_int64(find, 0);
-    sqlite3_finalize(find);
-    sqlite3_stmt* insertKey = Prepare(
-        db,
-        "INSERT INTO keys(parent, name, folded, class, last_write) VALUES(?1, ?2, ?3, NULL, 0)");
-    sqlite3_stmt* insertValue =
-        Prepare(db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, 1, ?4)");
-    const std::u16string valueName = u"OSDeviceString";
-    for (int c = 0; c < kClasses; ++c) {
-      const std::int64_t classId = Insert(insertKey, db, photoweave, ClassName(c));
-      const std::int64_t instancesId = Insert(insertKey, db, classId, "DeviceInstances");
-      for (int d = 0; d < kDevicesPerClass; ++d) {
-        const std::int64_t deviceId = Insert(insertKey, db, instancesId, DeviceName(d));
-        const std::u16string text = Widen("usb:" + std::to_string(c) + ":" + std::to_string(d));
-        sqlite3_bind_int64(insertValue, 1, deviceId);
-        BindUtf16(insertValue, 2, valueName);
-        BindBlob(insertValue, 3, FoldedKey(valueName));
-        BindUtf16(insertValue, 4, std::u16string_view(text.c_str(), text.size() + 1));
-        Check(sqlite3_step(insertValue), db);
-        sqlite3_reset(insertValue);
-      }
+    std::int64_t photoweave = 0;
+    {
+      sqlite3_stmt* find = Prepare(db, "SELECT id FROM keys WHERE folded = ?1");
+      BindBlob(find, 1, FoldedKey(u"Photoweave"));
+      Check(sqlite3_step(find), db);
+      photoweave = sqlite3_column_int64(find, 0);
+      sqlite3_finalize(find);
     }
-    sqlite3_finalize(insertKey);
-    sqlite3_finalize(insertValue);
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    // A store at rest: the bulk load moved from the log into the database file.
-    Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
 
     std::mt19937 random(20261222);
     for (int i = 0; i < kSample; ++i) {
@@ -188,11 +220,18 @@ void BM_LayerReadValue(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerReadValue);
 
+// The value name as the plain form binds it: folded once, for the whole run.
+const std::string& FoldedValueName() {
+  static const std::string folded = FoldedKey(u"OSDeviceString");
+  return folded;
+}
+
 // The plain form of a value query: the value row of key `id`, its data copied out.
 void ReadInto(benchmark::State& state, sqlite3_stmt* read, std::int64_t id,
               char16_t (&buffer)[64]) {
   sqlite3_bind_int64(read, 1, id);
-  BindBlob(read, 2, FoldedKey(u"OSDeviceString"));
+  const std::string& folded = FoldedValueName();
+  sqlite3_bind_blob(read, 2, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
   if (sqlite3_step(read) != SQLITE_ROW) state.SkipWithError("read failed");
   const int bytes = sqlite3_column_bytes(read, 1);
   std::memcpy(buffer, sqlite3_column_blob(read, 1), static_cast<std::size_t>(bytes));
@@ -321,14 +360,16 @@ void BM_PlainSqliteWriteValue(benchmark::State& state) {
               "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
   std::size_t i = 0;
   const std::u16string text(u"usb:written\0", 12);
+  const std::u16string name = u"SerialNumber2";
+  const std::string folded = FoldedKey(name);
   for (auto _ : state) {
     sqlite3_step(begin);
     sqlite3_reset(begin);
     sqlite3_bind_int64(put, 1, store.sampleIds[i++ % kSample]);
-    BindUtf16(put, 2, u"SerialNumber2");
-    BindBlob(put, 3, FoldedKey(u"SerialNumber2"));
+    sqlite3_bind_blob(put, 2, name.data(), static_cast<int>(name.size() * 2), SQLITE_STATIC);
+    sqlite3_bind_blob(put, 3, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
     sqlite3_bind_int64(put, 4, 1);
-    BindUtf16(put, 5, text);
+    sqlite3_bind_blob(put, 5, text.data(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
     if (sqlite3_step(put) != SQLITE_DONE) state.SkipWithError("write failed");
     sqlite3_reset(put);
     if (sqlite3_step(commit) != SQLITE_DONE) state.SkipWithError("commit failed");
@@ -339,6 +380,179 @@ void BM_PlainSqliteWriteValue(benchmark::State& state) {
   sqlite3_finalize(put);
 }
 BENCHMARK(BM_PlainSqliteWriteValue);
+
+// Reads on several threads at once, each from its own place in the sample; items per second
+// is the total rate of all threads.
+void BM_LayerReadValueThreads(benchmark::State& state) {
+  Store& store = TheStore();
+  std::size_t i = static_cast<std::size_t>(state.thread_index()) * 997;
+  char16_t buffer[64];
+  for (auto _ : state) {
+    DWORD bytes = sizeof buffer;
+    if (RegQueryValueExW(store.sampleHandles[i++ % kSample], u"OSDeviceString", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
+      state.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_LayerReadValueThreads)->ThreadRange(1, 8)->UseRealTime();
+
+// A value write, then the key opened by its path and read: a write drops only the entry it
+// changes, so the open after it is still answered from memory.
+void BM_LayerWriteThenOpen(benchmark::State& state) {
+  Store& store = TheStore();
+  std::size_t i = 0;
+  char16_t buffer[64];
+  const char16_t text[] = u"usb:written";
+  for (auto _ : state) {
+    if (RegSetValueExW(store.sampleHandles[i % kSample], u"SerialNumber", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(text), sizeof text) != ERROR_SUCCESS) {
+      state.SkipWithError("write failed");
+    }
+    OpenReadClose(state, store, i++, buffer);
+  }
+}
+BENCHMARK(BM_LayerWriteThenOpen);
+
+// Another process that sets OSDeviceString of a sample key when asked through a pipe, and
+// answers once the write has returned.
+class OtherWriter {
+ public:
+  explicit OtherWriter(const Store& store) {
+    int ask[2], done[2];
+    if (::pipe(ask) != 0 || ::pipe(done) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      ::close(ask[1]);
+      ::close(done[0]);
+      std::uint32_t index = 0;
+      std::uint32_t round = 0;
+      while (::read(ask[0], &index, sizeof index) == sizeof index) {
+        const std::u16string text = u"usb:other:" + Widen(std::to_string(++round));
+        const LSTATUS status = RegSetValueExW(
+            store.sampleHandles[index % kSample], u"OSDeviceString", 0, REG_SZ,
+            reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>((text.size() + 1) * 2));
+        if (::write(done[1], &status, sizeof status) != sizeof status) break;
+      }
+      ::_exit(0);
+    }
+    ::close(ask[0]);
+    ::close(done[1]);
+    ask_ = ask[1];
+    done_ = done[0];
+  }
+  ~OtherWriter() {
+    ::close(ask_);
+    ::close(done_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  OtherWriter(const OtherWriter&) = delete;
+  OtherWriter& operator=(const OtherWriter&) = delete;
+
+  bool Write(std::uint32_t index) {
+    LSTATUS status = 1;
+    return ::write(ask_, &index, sizeof index) == sizeof index &&
+           ::read(done_, &status, sizeof status) == sizeof status && status == ERROR_SUCCESS;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ask_ = -1;
+  int done_ = -1;
+};
+
+// The first read of a value after another process wrote it: the read that must see the write.
+// Only the read is timed.
+template <typename Read>
+void ReadAfterOtherWrite(benchmark::State& state, Read&& read) {
+  Store& store = TheStore();
+  OtherWriter writer(store);
+  std::uint32_t i = 0;
+  char16_t buffer[64];
+  for (auto _ : state) {
+    const std::uint32_t index = i++;
+    if (!writer.Write(index)) state.SkipWithError("the other process's write failed");
+    const auto start = std::chrono::steady_clock::now();
+    if (!read(store, index % kSample, buffer)) state.SkipWithError("read failed");
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (buffer[4] != u'o') state.SkipWithError("the read did not see the write");
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+  }
+}
+
+void BM_LayerReadAfterOtherProcessWrite(benchmark::State& state) {
+  ReadAfterOtherWrite(state, [](Store& store, std::size_t index, char16_t(&buffer)[64]) {
+    DWORD bytes = sizeof buffer;
+    return RegQueryValueExW(store.sampleHandles[index], u"OSDeviceString", nullptr, nullptr,
+                            reinterpret_cast<BYTE*>(buffer), &bytes) == ERROR_SUCCESS;
+  });
+}
+BENCHMARK(BM_LayerReadAfterOtherProcessWrite)->UseManualTime();
+
+void BM_PlainSqliteReadAfterOtherProcessWrite(benchmark::State& state) {
+  static sqlite3_stmt* read =
+      Prepare(TheStore().plain, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
+  ReadAfterOtherWrite(state, [](Store& store, std::size_t index, char16_t(&buffer)[64]) {
+    sqlite3_bind_int64(read, 1, store.sampleIds[index]);
+    const std::string& folded = FoldedValueName();
+    sqlite3_bind_blob(read, 2, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
+    const bool found = sqlite3_step(read) == SQLITE_ROW;
+    if (found) {
+      std::memcpy(buffer, sqlite3_column_blob(read, 1),
+                  std::min<std::size_t>(sizeof buffer, sqlite3_column_bytes(read, 1)));
+    }
+    sqlite3_reset(read);
+    return found;
+  });
+}
+BENCHMARK(BM_PlainSqliteReadAfterOtherProcessWrite)->UseManualTime();
+
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A store of 1,000,000 device keys, each opened by its path and read once: the cache keeps to
+// its bound. Runs last, in a store of its own.
+void BM_CacheOnAMillionKeys(benchmark::State& state) {
+  constexpr int kMillionClasses = 1000;
+  for (auto _ : state) {
+    const test_support::TemporaryDirectory directory("ctxmgr-bench-million");
+    UseStateDirectory(directory.path());
+    sqlite3_close(LoadDevices(kMillionClasses));
+    ReadCache& cache = Database::Machine().cache();
+    const std::size_t residentBefore = ResidentBytes();
+    std::size_t largestBytes = 0, largestEntries = 0;
+    char16_t buffer[64];
+    for (int c = 0; c < kMillionClasses; ++c) {
+      for (int d = 0; d < kDevicesPerClass; ++d) {
+        UniqueKey key;
+        DWORD bytes = sizeof buffer;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_READ, key.put()) !=
+                ERROR_SUCCESS ||
+            RegQueryValueExW(key.get(), u"OSDeviceString", nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
+          state.SkipWithError("read failed");
+        }
+      }
+      largestBytes = std::max(largestBytes, cache.ByteCount());
+      largestEntries = std::max(largestEntries, cache.EntryCount());
+    }
+    state.counters["cache_cap_MiB"] = static_cast<double>(ReadCache::kMaxBytes) / (1 << 20);
+    state.counters["cache_largest_MiB"] = static_cast<double>(largestBytes) / (1 << 20);
+    state.counters["cache_largest_entries"] = static_cast<double>(largestEntries);
+    state.counters["resident_growth_MiB"] =
+        (static_cast<double>(ResidentBytes()) - static_cast<double>(residentBefore)) / (1 << 20);
+    if (largestBytes > ReadCache::kMaxBytes) state.SkipWithError("the cache passed its cap");
+    UseStateDirectory(StoreDirectory().path());
+  }
+}
+BENCHMARK(BM_CacheOnAMillionKeys)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace ctxmgr::registry

@@ -47,8 +47,19 @@ std::u16string FoldName(std::u16string_view name) {
 }
 
 void AppendFoldedKey(std::u16string_view name, std::string& bytes) {
-  bytes.reserve(bytes.size() + name.size() * 2);
-  FoldUnits(name, [&](char16_t unit) {
+  // Names are mostly ASCII, where each unit folds to one: written in place, in one pass. A name
+  // with anything else takes the general fold from its first such unit on.
+  const std::size_t start = bytes.size();
+  bytes.resize(start + name.size() * 2);
+  char* out = bytes.data() + start;
+  std::size_t i = 0;
+  for (; i < name.size() && name[i] < 0x80; ++i) {
+    *out++ = '\0';
+    *out++ = static_cast<char>(FoldAscii(name[i]));
+  }
+  if (i == name.size()) return;
+  bytes.resize(start + i * 2);
+  FoldUnits(name.substr(i), [&](char16_t unit) {
     const char pair[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
     bytes.append(pair, 2);
   });

@@ -1,6 +1,23 @@
 #include "platform/registry/internal/read_cache.h"
 
+#include "platform/registry/internal/thread_cache.h"
+
 namespace ctxmgr::registry {
+
+std::uint64_t ReadCache::NewSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool ReadCache::FindOnThread(std::uint64_t serial, std::string_view key, const StoreState& state,
+                             CachedAnswer& answer) noexcept {
+  return ThreadCache::Find(serial, key, state, answer);
+}
+
+void ReadCache::KeepOnThread(std::uint64_t serial, std::string_view key, const StoreState& state,
+                             const CachedAnswer& answer) noexcept {
+  ThreadCache::Keep(serial, key, state, answer);
+}
 
 ReadCache::Entry* ReadCache::Shard::Lookup(std::string_view key, const StoreState& at) {
   if (!(state == at)) return nullptr;
@@ -98,6 +115,8 @@ void ReadCache::AfterCommit(const StoreState& before, const StoreState& after,
 }
 
 void ReadCache::Clear() {
+  // The threads' copies of this cache's answers are given up with it.
+  serial_.store(NewSerial(), std::memory_order_release);
   for (Shard& shard : shards_) {
     std::lock_guard lock(shard.mutex);
     shard.Clear();

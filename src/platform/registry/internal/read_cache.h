@@ -6,12 +6,14 @@
 //
 // Bounded: at most kMaxBytes in all (names, data and a fixed charge per entry), split between
 // kShards shards, each dropping its least recently used entries to make room. A shard that
-// moves to a new state starts empty.
+// moves to a new state starts empty. Each reading thread also keeps copies of its recent answers
+// (thread_cache.h, bounded on its own).
 //
 // Entry keys are byte strings whose first byte says what they are (value, child, path, key).
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -41,17 +43,29 @@ class ReadCache {
   // What an entry costs beyond its key and data: the map node, the list links, the strings.
   static constexpr std::size_t kEntryOverhead = 160;
 
-  // Finds `key` at `state`. `use` is called with the answer while the shard is held (the data
-  // view is valid only then); false when nothing is kept for `key` at `state`.
+  // Finds `key` at `state`, first in the thread's own copies (thread_cache.h), then in the
+  // shard. `use` is called with the answer (its data view is valid only during the call); false
+  // when nothing is kept for `key` at `state`.
   template <typename Use>
   bool Find(std::string_view key, const StoreState& state, Use&& use) {
+    const std::uint64_t serial = serial_.load(std::memory_order_acquire);
+    CachedAnswer answer;
+    if (FindOnThread(serial, key, state, answer)) {
+      use(answer);
+      return true;
+    }
     Shard& shard = ShardFor(key);
     std::lock_guard lock(shard.mutex);
     Entry* entry = shard.Lookup(key, state);
     if (entry == nullptr) return false;
-    use(entry->Answer());
+    answer = entry->Answer();
+    KeepOnThread(serial, key, state, answer);
+    use(answer);
     return true;
   }
+
+  // Which cache this is since it last started afresh: never the same for two.
+  std::uint64_t serial() const { return serial_.load(std::memory_order_acquire); }
 
   // Keeps `answer` for `key`, read at `state`, when `state` is still the store's state (read
   // from `watch` with the shard held, so that a shard never goes back to an older state).
@@ -85,7 +99,9 @@ class ReadCache {
       return std::hash<std::string_view>{}(key);
     }
   };
-  struct Shard {
+  // Each shard, and the serial, in cache lines of their own: a lock taken on one shard does not
+  // slow the readers of another.
+  struct alignas(64) Shard {
     std::mutex mutex;
     std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries;
     Entry* newest = nullptr;
@@ -100,6 +116,12 @@ class ReadCache {
     void Clear();
   };
 
+  static bool FindOnThread(std::uint64_t serial, std::string_view key, const StoreState& state,
+                           CachedAnswer& answer) noexcept;
+  static void KeepOnThread(std::uint64_t serial, std::string_view key, const StoreState& state,
+                           const CachedAnswer& answer) noexcept;
+  static std::uint64_t NewSerial();
+
   Shard& ShardFor(std::string_view key) {
     return shards_[std::hash<std::string_view>{}(key) % kShards];
   }
@@ -107,6 +129,7 @@ class ReadCache {
     return key.size() + dataBytes + kEntryOverhead;
   }
 
+  alignas(64) std::atomic<std::uint64_t> serial_{NewSerial()};
   std::array<Shard, kShards> shards_;
 };
 
