@@ -83,21 +83,22 @@ TEST_F(ReadCacheTest, MemoryStaysWithinTheBoundAndTheLeastRecentlyUsedGoFirst) {
 TEST_F(ReadCacheTest, ACommitKeepsWhatItDidNotChangeOnlyWhenItWasTheOnlyOne) {
   struct Case {
     const char* what;
-    std::uint32_t after;  // the change counter after the commit (it was 1 before)
+    std::uint32_t moved;  // how far the change counter moved with the commit
     bool changedAll;
     const char* untouched;  // what an entry the commit did not name reads afterwards
   };
   const Case cases[] = {
-      {"the only commit", 2, false, "u"},
-      {"another commit came in between", 3, false, "(none)"},
-      {"a commit that names no entry", 2, true, "(none)"},
+      {"the only commit", 1, false, "u"},
+      {"another commit came in between", 2, false, "(none)"},
+      {"a commit that names no entry", 1, true, "(none)"},
   };
+  std::uint32_t changes = 10;  // a store's states never come back
   for (const Case& c : cases) {
-    SetChanges(1);
+    SetChanges(changes += 10);
     const StoreState before = watch_.Now();
     cache_.Remember("changed", before, watch_, Value("c"));
     cache_.Remember("untouched", before, watch_, Value("u"));
-    SetChanges(c.after);
+    SetChanges(changes + c.moved);
     const StoreState after = watch_.Now();
     cache_.AfterCommit(before, after, {"changed"}, c.changedAll);
     EXPECT_EQ(Get("changed"), "(none)") << c.what;
