@@ -28,25 +28,34 @@ HRESULT GetContextRegValue(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR
   if (text == nullptr) return E_POINTER;
   std::u16string path;
   if (!ContextKeyPath(contextID, kind, append, &path)) return E_FAIL;
-  // The open and the query see one state of the store, in one read transaction.
+  // The open and the query see one state of the store (read_snapshot.h).
   const registry::ReadSnapshot snapshot;
   registry::UniqueKey key;
   if (OpenRegKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
     return E_FAIL;
   }
-  // The value's type is not looked at: whatever it holds is read as wide text.
-  std::array<char16_t, kValueBufferBytes / 2> buffer{};
+  // The value's type is not looked at: whatever it holds is read as wide text, which ends at its
+  // first NUL or at the end of the data.
+  std::array<char16_t, kValueBufferBytes / 2> buffer;
+  const bool eightBit = UseAnsiRegistry();
+  // The 8-bit form reports an 8-bit count, which cannot bound the wide text it writes: there the
+  // buffer is zeroed first, so that bytes past the value read as NUL.
+  if (eightBit) buffer.fill(u'\0');
   DWORD bytes = kValueBufferBytes;
   if (QueryRegValue(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
                     &bytes) != ERROR_SUCCESS) {
     return E_FAIL;
   }
-  // Text ends at its first NUL. The buffer was zeroed, so bytes past the value read as NUL (the
-  // 8-bit form reports an 8-bit count, so the count cannot bound the text); a value that fills
-  // the whole buffer without one is longer than the longest readable value.
-  const std::u16string_view held(buffer.data(), buffer.size());
+  std::size_t units = buffer.size();
+  if (!eightBit) {
+    // An odd last byte is a unit of its own whose high byte is 0, as in a zeroed buffer.
+    units = (bytes + 1) / 2;
+    if (bytes % 2 != 0) buffer[units - 1] &= 0x00FF;
+  }
+  // A value that fills the whole buffer without a NUL is longer than the longest readable value.
+  const std::u16string_view held(buffer.data(), units);
   const auto end = held.find(u'\0');
-  if (end == held.npos) return E_FAIL;
+  if (end == held.npos && units == buffer.size()) return E_FAIL;
   const std::u16string_view value = held.substr(0, end);
   object::UniqueBstr copy = object::UniqueBstr::From(value);
   if (copy.is_null()) return E_OUTOFMEMORY;
