@@ -9,12 +9,15 @@
 // and the cache's memory on a store of 1,000,000 keys each read once.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -33,8 +36,36 @@
 #include "platform/registry/unique_key.h"
 #include "platform/test_support/temporary_directory.h"
 
+// Every allocation through operator new in this program is counted, so that a benchmark can
+// report how many one operation makes (SQLite allocates with malloc, and the cached paths do not
+// call it).
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+void* Allocate(std::size_t bytes) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(bytes == 0 ? 1 : bytes)) return memory;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t bytes) { return Allocate(bytes); }
+void* operator new[](std::size_t bytes) { return Allocate(bytes); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
 namespace ctxmgr::registry {
 namespace {
+
+// Reports the allocations per iteration made since `before`.
+void ReportAllocations(benchmark::State& state, std::uint64_t before) {
+  state.counters["allocations"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
 
 constexpr int kClasses = 100;
 constexpr int kDevicesPerClass = 1000;
@@ -209,6 +240,7 @@ void BM_LayerReadValue(benchmark::State& state) {
   Store& store = TheStore();
   std::size_t i = 0;
   char16_t buffer[64];
+  const std::uint64_t before = allocations.load();
   for (auto _ : state) {
     DWORD type = 0, bytes = sizeof buffer;
     const LSTATUS status =
@@ -217,6 +249,7 @@ void BM_LayerReadValue(benchmark::State& state) {
     if (status != ERROR_SUCCESS) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(buffer);
   }
+  ReportAllocations(state, before);
 }
 BENCHMARK(BM_LayerReadValue);
 
@@ -325,6 +358,7 @@ void BM_GetContextRegValue(benchmark::State& state) {
   std::vector<object::UniqueBstr> ids;
   for (const auto& [c, d] : store.sample) ids.push_back(object::UniqueBstr::From(ContextID(c, d)));
   std::size_t i = 0;
+  const std::uint64_t before = allocations.load();
   for (auto _ : state) {
     BSTR text = nullptr;
     if (GetContextRegValue(ids[i++ % kSample].get(), QXKVO_RegPathInstanceID, nullptr,
@@ -333,6 +367,7 @@ void BM_GetContextRegValue(benchmark::State& state) {
     }
     SysFreeString(text);
   }
+  ReportAllocations(state, before);
 }
 BENCHMARK(BM_GetContextRegValue);
 
@@ -546,6 +581,9 @@ void BM_CacheOnAMillionKeys(benchmark::State& state) {
     state.counters["cache_cap_MiB"] = static_cast<double>(ReadCache::kMaxBytes) / (1 << 20);
     state.counters["cache_largest_MiB"] = static_cast<double>(largestBytes) / (1 << 20);
     state.counters["cache_largest_entries"] = static_cast<double>(largestEntries);
+    struct stat file {};
+    ::stat(MachineDatabasePath().c_str(), &file);
+    state.counters["database_file_MiB"] = static_cast<double>(file.st_size) / (1 << 20);
     state.counters["resident_growth_MiB"] =
         (static_cast<double>(ResidentBytes()) - static_cast<double>(residentBefore)) / (1 << 20);
     if (largestBytes > ReadCache::kMaxBytes) state.SkipWithError("the cache passed its cap");

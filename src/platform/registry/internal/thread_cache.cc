@@ -8,7 +8,7 @@
 namespace ctxmgr::registry {
 namespace {
 
-struct Slot {
+struct alignas(64) Slot {
   std::uint32_t era = 0;  // 0: empty
   std::uint8_t keyBytes = 0;
   std::uint8_t dataBytes = 0;
@@ -75,6 +75,8 @@ bool Holds(const Slot& slot, std::uint32_t era, std::string_view key) noexcept {
   return slot.era == era && slot.keyBytes == key.size() &&
          std::memcmp(slot.key, key.data(), key.size()) == 0;
 }
+
+static_assert(sizeof(Slot) == 128, "a slot is two cache lines");
 
 }  // namespace
 

@@ -8,10 +8,11 @@
 // whenever the cache starts afresh): exact on the same grounds as the shared cache's. Any commit
 // changes the state, so after one each thread finds its answers here again in the shared cache.
 //
-// Bounded: kSlots slots per thread (about 1 MiB), each one key of at most kMaxKeyBytes and data
-// of at most kMaxDataBytes (longer answers are not kept here); made at the thread's first cached
-// read. A slot records the state it belongs to by a number the thread gives each (cache, state)
-// it meets, so that a slot stays small enough for a lookup to touch two cache lines.
+// Bounded: kSlots slots of 128 bytes per thread (2 MiB), each one key of at most kMaxKeyBytes and
+// data of at most kMaxDataBytes (longer answers are not kept here); made at the thread's first
+// cached read. A slot records the state it belongs to by a number the thread gives each (cache,
+// state) it meets, so that a slot fills two cache lines; a key has four slots to choose from, so
+// that a thread's working set of a few thousand entries rarely pushes its own entries out.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +26,9 @@ namespace ctxmgr::registry {
 
 class ThreadCache {
  public:
-  static constexpr std::size_t kSlots = 8192;
-  static constexpr std::size_t kMaxKeyBytes = 56;
-  static constexpr std::size_t kMaxDataBytes = 64;
+  static constexpr std::size_t kSlots = 16384;
+  static constexpr std::size_t kMaxKeyBytes = 48;
+  static constexpr std::size_t kMaxDataBytes = 56;
 
   // The answer kept for `key` of cache `serial` at `state`; its data views the thread's slot
   // (valid until the thread's next Keep).
