@@ -100,15 +100,21 @@ void ReadCache::AfterCommit(const StoreState& before, const StoreState& after,
   // Only this commit lies between the two readings when the counter moved by exactly one: the
   // write lock was held from `before` to the commit, and any later commit adds at least one more.
   const bool onlyThis = before.known && after.known && after.Changes() == before.Changes() + 1;
-  for (Shard& shard : shards_) {
+  // Which shard each changed entry is in, found once.
+  std::array<bool, kShards> touched{};
+  for (const std::string& key : changed) touched[ShardIndex(key)] = true;
+  for (std::size_t index = 0; index < kShards; ++index) {
+    Shard& shard = shards_[index];
     std::lock_guard lock(shard.mutex);
     if (changedAll || !onlyThis || !(shard.state == before)) {
       shard.Clear();
       shard.state = StoreState{};
       continue;
     }
-    for (const std::string& key : changed) {
-      if (&ShardFor(key) == &shard) shard.Erase(key);
+    if (touched[index]) {
+      for (const std::string& key : changed) {
+        if (ShardIndex(key) == index) shard.Erase(key);
+      }
     }
     shard.state = after;
   }

@@ -122,9 +122,10 @@ class ReadCache {
                            const CachedAnswer& answer) noexcept;
   static std::uint64_t NewSerial();
 
-  Shard& ShardFor(std::string_view key) {
-    return shards_[std::hash<std::string_view>{}(key) % kShards];
+  static std::size_t ShardIndex(std::string_view key) {
+    return std::hash<std::string_view>{}(key) % kShards;
   }
+  Shard& ShardFor(std::string_view key) { return shards_[ShardIndex(key)]; }
   static std::size_t Cost(std::string_view key, std::size_t dataBytes) {
     return key.size() + dataBytes + kEntryOverhead;
   }

@@ -51,8 +51,7 @@ LSTATUS WriteValue(HKEY key, std::u16string_view name, DWORD type, std::string_v
     Database& database = *access.key.database;
     Transaction write(database, Transaction::Kind::kWrite);
     // The value's row carries its write time: the key's row is only read, to see it is there.
-    if (!KeyExists(database, access.id)) return ERROR_KEY_DELETED;
-    PutValue(database, access.id, name, type, data);
+    if (!PutValue(database, access.id, name, type, data)) return ERROR_KEY_DELETED;
     thread_local std::string buffer;
     database.NoteChange(ValueCacheKey(access.id, name, buffer));
     write.Commit();

@@ -23,15 +23,19 @@ bool FindValue(Database& database, std::int64_t key, std::u16string_view name, V
   return true;
 }
 
-void PutValue(Database& database, std::int64_t key, std::u16string_view name, DWORD type,
+bool PutValue(Database& database, std::int64_t key, std::u16string_view name, DWORD type,
               std::string_view data) {
   if (data.size() > kMaxValueBytes) Fail(ERROR_INVALID_PARAMETER);
+  // One statement that also sees the key is there: a value write reads the key's row, and
+  // writes nothing but its own.
   Statement put = database.Prepare(
-      "INSERT INTO vals(key, name, folded, type, data, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+      "INSERT INTO vals(key, name, folded, type, data, written) "
+      "SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 FROM keys WHERE id = ?1) "
       "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data, "
       "written = excluded.written");
   put.Bind(1, key).BindUtf16(2, name).BindBlob(3, FoldedKey(name)).Bind(4, type);
   put.BindBlob(5, data).Bind(6, FileTimeNow()).Run();
+  return sqlite3_changes(database.connection()) > 0;
 }
 
 bool EraseValue(Database& database, std::int64_t key, std::u16string_view name) {

@@ -21,7 +21,8 @@ struct ValueRow {
 
 // Reads type and data into `row` (name left alone); false when there is no such value.
 bool FindValue(Database& database, std::int64_t key, std::u16string_view name, ValueRow& row);
-void PutValue(Database& database, std::int64_t key, std::u16string_view name, DWORD type,
+// Inserts or overwrites the value; false (and nothing written) when key `key` does not exist.
+bool PutValue(Database& database, std::int64_t key, std::u16string_view name, DWORD type,
               std::string_view data);
 // False when there was no such value.
 bool EraseValue(Database& database, std::int64_t key, std::u16string_view name);
