@@ -285,18 +285,21 @@ void BM_PlainSqliteReadValue(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSqliteReadValue);
 
-// Opens sample key `i` by its path, reads its value and closes it.
+// Opens device key (c, d) by its path, reads its value and closes it.
+bool OpenRead(int c, int d, char16_t (&buffer)[64]) {
+  UniqueKey key;
+  DWORD bytes = sizeof buffer;
+  return RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_READ, key.put()) ==
+             ERROR_SUCCESS &&
+         RegQueryValueExW(key.get(), u"OSDeviceString", nullptr, nullptr,
+                          reinterpret_cast<BYTE*>(buffer), &bytes) == ERROR_SUCCESS;
+}
+
+// The same for sample key `i`.
 void OpenReadClose(benchmark::State& state, const Store& store, std::size_t i,
                    char16_t (&buffer)[64]) {
   const auto& [c, d] = store.sample[i % kSample];
-  UniqueKey key;
-  DWORD bytes = sizeof buffer;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_READ, key.put()) !=
-          ERROR_SUCCESS ||
-      RegQueryValueExW(key.get(), u"OSDeviceString", nullptr, nullptr,
-                       reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
-    state.SkipWithError("read failed");
-  }
+  if (!OpenRead(c, d, buffer)) state.SkipWithError("read failed");
   benchmark::DoNotOptimize(buffer);
 }
 
@@ -371,15 +374,19 @@ void BM_GetContextRegValue(benchmark::State& state) {
 }
 BENCHMARK(BM_GetContextRegValue);
 
+// The writes overwrite values that are there already (each is written once before the timing),
+// the layer's and the plain form's alike: a first write also adds index entries.
 void BM_LayerWriteValue(benchmark::State& state) {
   Store& store = TheStore();
-  std::size_t i = 0;
   const char16_t text[] = u"usb:written";
+  const auto write = [&](std::size_t i) {
+    return RegSetValueExW(store.sampleHandles[i % kSample], u"SerialNumber", 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(text), sizeof text) == ERROR_SUCCESS;
+  };
+  for (std::size_t i = 0; i < kSample; ++i) write(i);
+  std::size_t i = 0;
   for (auto _ : state) {
-    if (RegSetValueExW(store.sampleHandles[i++ % kSample], u"SerialNumber", 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(text), sizeof text) != ERROR_SUCCESS) {
-      state.SkipWithError("write failed");
-    }
+    if (!write(i++)) state.SkipWithError("write failed");
   }
 }
 BENCHMARK(BM_LayerWriteValue);
@@ -393,22 +400,27 @@ void BM_PlainSqliteWriteValue(benchmark::State& state) {
       Prepare(db,
               "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
               "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
-  std::size_t i = 0;
   const std::u16string text(u"usb:written\0", 12);
   const std::u16string name = u"SerialNumber2";
   const std::string folded = FoldedKey(name);
-  for (auto _ : state) {
+  const auto write = [&](std::size_t i) {
     sqlite3_step(begin);
     sqlite3_reset(begin);
-    sqlite3_bind_int64(put, 1, store.sampleIds[i++ % kSample]);
+    sqlite3_bind_int64(put, 1, store.sampleIds[i % kSample]);
     sqlite3_bind_blob(put, 2, name.data(), static_cast<int>(name.size() * 2), SQLITE_STATIC);
     sqlite3_bind_blob(put, 3, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
     sqlite3_bind_int64(put, 4, 1);
     sqlite3_bind_blob(put, 5, text.data(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
-    if (sqlite3_step(put) != SQLITE_DONE) state.SkipWithError("write failed");
+    const bool done = sqlite3_step(put) == SQLITE_DONE;
     sqlite3_reset(put);
-    if (sqlite3_step(commit) != SQLITE_DONE) state.SkipWithError("commit failed");
+    const bool committed = sqlite3_step(commit) == SQLITE_DONE;
     sqlite3_reset(commit);
+    return done && committed;
+  };
+  for (std::size_t i = 0; i < kSample; ++i) write(i);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    if (!write(i++)) state.SkipWithError("write failed");
   }
   sqlite3_finalize(begin);
   sqlite3_finalize(commit);
@@ -566,14 +578,7 @@ void BM_CacheOnAMillionKeys(benchmark::State& state) {
     char16_t buffer[64];
     for (int c = 0; c < kMillionClasses; ++c) {
       for (int d = 0; d < kDevicesPerClass; ++d) {
-        UniqueKey key;
-        DWORD bytes = sizeof buffer;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DevicePath(c, d).c_str(), 0, KEY_READ, key.put()) !=
-                ERROR_SUCCESS ||
-            RegQueryValueExW(key.get(), u"OSDeviceString", nullptr, nullptr,
-                             reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
-          state.SkipWithError("read failed");
-        }
+        if (!OpenRead(c, d, buffer)) state.SkipWithError("read failed");
       }
       largestBytes = std::max(largestBytes, cache.ByteCount());
       largestEntries = std::max(largestEntries, cache.EntryCount());

@@ -83,6 +83,16 @@ void WriteRounds(HKEY key, std::atomic<std::int64_t>& committed, int rounds) {
   }
 }
 
+// In a child: opens the key for writing and writes `rounds` values (see WriteRounds).
+[[noreturn]] void WriteInChild(std::atomic<std::int64_t>& committed, int rounds) {
+  UniqueKey own;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, KEY_WRITE, own.put()) != ERROR_SUCCESS) {
+    ::_exit(2);
+  }
+  WriteRounds(own.get(), committed, rounds);
+  ::_exit(committed.load() == rounds ? 0 : 1);
+}
+
 // Reads until the writer is done (and at least kRounds times), each time checking the value
 // against what was committed before the read began. Gives the number of stale or failed reads.
 int ReadRounds(HKEY key, std::atomic<std::int64_t>& committed, bool byPath) {
@@ -117,14 +127,7 @@ TEST_F(CachedReadTest, AReaderNeverSeesLessThanAnotherProcessCommittedBeforeTheR
   ASSERT_TRUE(committed.usable());
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    UniqueKey own;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, KEY_WRITE, own.put()) != ERROR_SUCCESS) {
-      ::_exit(2);
-    }
-    WriteRounds(own.get(), committed.value(), kRounds);
-    ::_exit(committed.value().load() == kRounds ? 0 : 1);
-  }
+  if (writer == 0) WriteInChild(committed.value(), kRounds);
   EXPECT_EQ(ReadRounds(key_.get(), committed.value(), true), 0);
   EXPECT_EQ(ExitCodeOf(writer), 0);
   EXPECT_EQ(ReadCounter(key_.get()), kRounds);
@@ -191,14 +194,7 @@ TEST_F(CachedReadTest, AWriterKilledRightAfterItsCommitLeavesNoReaderWithTheValu
     committed.value().store(0);  // each writer counts from 1 again
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);
-    if (writer == 0) {
-      UniqueKey own;
-      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, KEY_WRITE, own.put()) != ERROR_SUCCESS) {
-        ::_exit(2);
-      }
-      WriteRounds(own.get(), committed.value(), 1 << 30);
-      ::_exit(1);
-    }
+    if (writer == 0) WriteInChild(committed.value(), 1 << 30);
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + 3 * round));
     ::kill(writer, SIGKILL);
     ASSERT_EQ(ExitCodeOf(writer), 128 + SIGKILL);

@@ -17,6 +17,9 @@ inline void StartCacheKey(char kind, std::int64_t id, std::string& key) {
   key.append(reinterpret_cast<const char*>(&id), sizeof id);
 }
 
+// The bytes before the folded name in a value's key (its kind and the key id).
+inline constexpr std::size_t kValueCacheKeyPrefix = 1 + sizeof(std::int64_t);
+
 // A value of key `id`.
 inline std::string_view ValueCacheKey(std::int64_t id, std::u16string_view name, std::string& key) {
   StartCacheKey('v', id, key);

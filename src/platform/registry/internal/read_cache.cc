@@ -46,6 +46,7 @@ void ReadCache::Shard::PushNewest(Entry& entry) {
 }
 
 void ReadCache::Shard::Erase(std::string_view key) {
+  if (entries.empty()) return;
   const auto found = entries.find(key);
   if (found == entries.end()) return;
   Unlink(found->second);

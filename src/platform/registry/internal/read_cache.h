@@ -39,7 +39,7 @@ struct CachedAnswer {
 class ReadCache {
  public:
   static constexpr std::size_t kMaxBytes = 32u << 20;
-  static constexpr std::size_t kShards = 64;
+  static constexpr std::size_t kShards = 16;
   // What an entry costs beyond its key and data: the map node, the list links, the strings.
   static constexpr std::size_t kEntryOverhead = 160;
 
@@ -93,9 +93,11 @@ class ReadCache {
     Entry* older = nullptr;
     CachedAnswer Answer() const { return {status, type, id, data}; }
   };
+  // Not noexcept on purpose: the standard library then keeps each entry's hash with it, so that
+  // walking a bucket compares kept hashes instead of hashing every key it passes.
   struct KeyHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept {
+    std::size_t operator()(std::string_view key) const {
       return std::hash<std::string_view>{}(key);
     }
   };

@@ -33,6 +33,17 @@ Statement& Statement::BindBlob(int index, std::string_view bytes) {
   return *this;
 }
 
+Statement& Statement::BindBorrowedBlob(int index, std::string_view bytes) {
+  Check(sqlite3_bind_blob64(statement_, index, bytes.empty() ? "" : bytes.data(), bytes.size(),
+                            SQLITE_STATIC));
+  return *this;
+}
+
+Statement& Statement::BindBorrowedUtf16(int index, std::u16string_view text) {
+  return BindBorrowedBlob(index, std::string_view(reinterpret_cast<const char*>(text.data()),
+                                                  text.size() * sizeof(char16_t)));
+}
+
 Statement& Statement::BindUtf16(int index, std::u16string_view text) {
   return BindBlob(index, std::string_view(reinterpret_cast<const char*>(text.data()),
                                           text.size() * sizeof(char16_t)));

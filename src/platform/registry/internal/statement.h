@@ -20,6 +20,10 @@ class Statement {
   Statement& Bind(int index, std::int64_t value);
   Statement& BindBlob(int index, std::string_view bytes);
   Statement& BindUtf16(int index, std::u16string_view text);
+  // Bound without a copy: the bytes must stay as they are until the statement is done with
+  // (this object's end).
+  Statement& BindBorrowedBlob(int index, std::string_view bytes);
+  Statement& BindBorrowedUtf16(int index, std::u16string_view text);
   Statement& BindNull(int index);
 
   // True while a row is there; false when done. A busy store is waited for by the connection's

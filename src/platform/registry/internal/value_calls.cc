@@ -51,9 +51,13 @@ LSTATUS WriteValue(HKEY key, std::u16string_view name, DWORD type, std::string_v
     Database& database = *access.key.database;
     Transaction write(database, Transaction::Kind::kWrite);
     // The value's row carries its write time: the key's row is only read, to see it is there.
-    if (!PutValue(database, access.id, name, type, data)) return ERROR_KEY_DELETED;
+    // The name is folded once, for the row and for the cache entry the write drops.
     thread_local std::string buffer;
-    database.NoteChange(ValueCacheKey(access.id, name, buffer));
+    const std::string_view entry = ValueCacheKey(access.id, name, buffer);
+    if (!PutValue(database, access.id, name, entry.substr(kValueCacheKeyPrefix), type, data)) {
+      return ERROR_KEY_DELETED;
+    }
+    database.NoteChange(entry);
     write.Commit();
     return ERROR_SUCCESS;
   });

@@ -25,6 +25,11 @@ bool FindValue(Database& database, std::int64_t key, std::u16string_view name, V
 
 bool PutValue(Database& database, std::int64_t key, std::u16string_view name, DWORD type,
               std::string_view data) {
+  return PutValue(database, key, name, FoldedKey(name), type, data);
+}
+
+bool PutValue(Database& database, std::int64_t key, std::u16string_view name,
+              std::string_view folded, DWORD type, std::string_view data) {
   if (data.size() > kMaxValueBytes) Fail(ERROR_INVALID_PARAMETER);
   // One statement that also sees the key is there: a value write reads the key's row, and
   // writes nothing but its own.
@@ -33,8 +38,8 @@ bool PutValue(Database& database, std::int64_t key, std::u16string_view name, DW
       "SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 FROM keys WHERE id = ?1) "
       "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data, "
       "written = excluded.written");
-  put.Bind(1, key).BindUtf16(2, name).BindBlob(3, FoldedKey(name)).Bind(4, type);
-  put.BindBlob(5, data).Bind(6, FileTimeNow()).Run();
+  put.Bind(1, key).BindBorrowedUtf16(2, name).BindBorrowedBlob(3, folded).Bind(4, type);
+  put.BindBorrowedBlob(5, data).Bind(6, FileTimeNow()).Run();
   return sqlite3_changes(database.connection()) > 0;
 }
 

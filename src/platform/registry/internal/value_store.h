@@ -24,6 +24,9 @@ bool FindValue(Database& database, std::int64_t key, std::u16string_view name, V
 // Inserts or overwrites the value; false (and nothing written) when key `key` does not exist.
 bool PutValue(Database& database, std::int64_t key, std::u16string_view name, DWORD type,
               std::string_view data);
+// The same with the name's folded form (FoldedKey(name)) at hand.
+bool PutValue(Database& database, std::int64_t key, std::u16string_view name,
+              std::string_view folded, DWORD type, std::string_view data);
 // False when there was no such value.
 bool EraseValue(Database& database, std::int64_t key, std::u16string_view name);
 std::optional<ValueRow> ValueAt(Database& database, std::int64_t key, std::uint32_t index);
