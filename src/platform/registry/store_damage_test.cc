@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/registry/internal/database.h"
+#include "platform/registry/internal/schema.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_files_for_test.h"
 #include "platform/registry/store_problem.h"
@@ -143,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStoreTest, ::testing::ValuesIn(kDamageCas
 
 TEST_F(StoreDamageTest, AStoreWrittenBeforeItsIdIsTakenAndMarked) {
   MakeStore(false);
-  RunSql(MachineDatabase(), "PRAGMA application_id = 0");
+  // As the first version wrote it: no id, schema 1 (no value write times).
+  RunSql(
+      MachineDatabase(),
+      "PRAGMA application_id = 0; ALTER TABLE vals DROP COLUMN written; PRAGMA user_version = 1");
   UniqueKey key;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Damage", 0, KEY_READ, key.put()),
             ERROR_SUCCESS);
@@ -155,6 +159,11 @@ TEST_F(StoreDamageTest, AStoreWrittenBeforeItsIdIsTakenAndMarked) {
   ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &statement, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(statement, 0), kStoreApplicationId);
+  sqlite3_finalize(statement);
+  // And brought to the current schema.
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(statement, 0), kSchemaVersion);
   sqlite3_finalize(statement);
   sqlite3_close(db);
 }

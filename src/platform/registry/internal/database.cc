@@ -78,7 +78,9 @@ struct MachineOnThread {
   std::uint64_t generation = 0;
   bool fromEnvironment = false;
   std::string environment;
-  std::shared_ptr<Database> database;
+  // Not owned: the process's map of databases keeps it until Forget(), which moves the
+  // generation on (so this is not used again) and must not race with calls on the same store.
+  Database* database = nullptr;
 };
 
 bool SameEnvironment(const MachineOnThread& last, const char* now) {
@@ -120,10 +122,11 @@ Database& Database::Machine() {
   // by its generation, the second by its text.
   const std::uint64_t generation = location_generation.load(std::memory_order_acquire);
   const char* environment = std::getenv("CTXMGR_STATE_DIR");
-  if (last.database && last.generation == generation && SameEnvironment(last, environment)) {
+  if (last.database != nullptr && last.generation == generation &&
+      SameEnvironment(last, environment)) {
     return *last.database;
   }
-  last.database = ForPath(MachineDatabasePath(), kStoreFileMode, kMachineDirectoryMode);
+  last.database = ForPath(MachineDatabasePath(), kStoreFileMode, kMachineDirectoryMode).get();
   last.generation = generation;
   last.fromEnvironment = environment != nullptr && *environment != '\0';
   last.environment = last.fromEnvironment ? environment : "";

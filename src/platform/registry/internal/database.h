@@ -73,7 +73,8 @@ class Database : public std::enable_shared_from_this<Database> {
   static constexpr unsigned kMachineDirectoryMode = 0755;
   static constexpr unsigned kUserDirectoryMode = 0700;
   // The machine database as the store location gives it now, found without building its path
-  // while the location is unchanged (each thread remembers the last one).
+  // while the location is unchanged (each thread remembers the last one, without keeping it
+  // open: Forget() still closes it).
   static Database& Machine();
   // Called when the store location changes: Machine() looks again.
   static void LocationChanged();
