@@ -46,6 +46,13 @@ std::vector<sqlite3*>& AbandonedConnections() {
   return *connections;
 }
 
+// The read caches of those connections, kept reachable the same way: one of the parent's
+// threads may have held a shard's lock at the fork, so the child never touches them.
+std::vector<std::unique_ptr<ReadCache>>& AbandonedCaches() {
+  static auto* caches = new std::vector<std::unique_ptr<ReadCache>>();
+  return *caches;
+}
+
 // SQLite's busy handler: pauses within the call's limit, then lets SQLITE_BUSY through.
 int OnBusy(void* database, int) { return static_cast<Database*>(database)->WaitForStore() ? 1 : 0; }
 
@@ -329,7 +336,7 @@ void Database::Abandon() {
   watch_.Detach();
   // Another thread of the parent may have held a shard's mutex at the fork: the child starts a
   // cache of its own and leaves the parent's untouched.
-  (void)cache_.release();
+  AbandonedCaches().push_back(std::move(cache_));
   cache_ = std::make_unique<ReadCache>();
   readState_ = {};
 }
