@@ -198,6 +198,23 @@ void CQXKVOCtxString::ApplyStoredText(std::u16string_view text) {
   --link_depth_;
 }
 
+bool CQXKVOCtxString::StoredValueEquals(const std::u16string& data) const {
+  registry::UniqueKey key;
+  if (OpenRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+    return false;
+  }
+  // One unit more than the text and its terminator, so that longer stored data does not fit.
+  std::u16string stored(data.size() + 2, u'\0');
+  DWORD type = REG_NONE;
+  DWORD stored_bytes = static_cast<DWORD>(stored.size() * sizeof(char16_t));
+  if (QueryRegValue(key.get(), reg_key_name_.c_str(), nullptr, &type,
+                    reinterpret_cast<BYTE*>(stored.data()), &stored_bytes) != ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return false;
+  }
+  return std::u16string_view(stored.data()) == data;
+}
+
 HRESULT CQXKVOCtxString::WriteValue(std::u16string_view value) {
   if (id_ < 0) return E_FAIL;
   if (reg_root_ == 0) {
@@ -206,13 +223,19 @@ HRESULT CQXKVOCtxString::WriteValue(std::u16string_view value) {
   }
   const std::optional<std::string> written = ComposeWrittenForm(id_, is_dynamic_, value);
   if (!written) return E_INVALIDARG;
+  const std::u16string data = text::Utf8ToUtf16(*written);
+  const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(char16_t));
+  // A value that already holds this text is not written again: loading a state file assigns
+  // every string, and most of them come back unchanged.
+  if (StoredValueEquals(data)) {
+    value_ = value;
+    return S_OK;
+  }
   registry::UniqueKey key;
   const LSTATUS created = CreateRegKey(RootOf(reg_root_), reg_path_.c_str(), 0, nullptr, 0,
                                        KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr);
   if (created != ERROR_SUCCESS) return FailureOf(created);
   value_ = value;
-  const std::u16string data = text::Utf8ToUtf16(*written);
-  const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(char16_t));
   const LSTATUS set = SetRegValue(key.get(), reg_key_name_.c_str(), 0, REG_SZ,
                                   reinterpret_cast<const BYTE*>(data.c_str()), bytes);
   if (set != ERROR_SUCCESS) return FailureOf(set);

@@ -76,6 +76,8 @@ class CQXKVOCtxString : public object::ObjectRoot,
   HRESULT ReadFromRegistry();
   void ApplyStoredText(std::u16string_view text);
   HRESULT WriteValue(std::u16string_view value);
+  // Whether the registry value already holds `data` as REG_SZ text.
+  bool StoredValueEquals(const std::u16string& data) const;
 
   LONG id_ = 0;
   LONG is_dynamic_ = 0;

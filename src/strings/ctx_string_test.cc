@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 #include "foundation/decimal_text.h"
 #include "foundation/registry_access.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_ptr.h"
+#include "platform/registry/unique_key.h"
 #include "strings/strings_fixture.h"
 
 namespace ctxmgr {
@@ -110,6 +115,30 @@ TEST_F(CtxStringTest, WritingStoresTheWrittenForm) {
   ComPtr<DIQXKVOCtxString> d = StringAt(kHklm, u"A\\B\\C", u"");
   ASSERT_EQ(d->put_Value(UniqueBstr::From(u"v").get()), S_OK);
   EXPECT_EQ(Text(kHklm, u"A\\B\\C", u""), u"0,0,v");
+}
+
+// Loading a state file assigns every string again; a value that already holds the text is left
+// as it is, so its key's last-write time stays and a store the caller cannot write is not asked.
+TEST_F(CtxStringTest, AssigningTheTextTheValueHoldsWritesNothing) {
+  ComPtr<DIQXKVOCtxString> s = StringAt(kHkcu, u"P", u"N");
+  s->put_ID(7);
+  ASSERT_EQ(s->put_Value(UniqueBstr::From(u"abc").get()), S_OK);
+  const auto last_write = [] {
+    registry::UniqueKey key;
+    DWORD time[2] = {0, 0};  // the last-write time as the platform's two 32-bit halves
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"P", 0, KEY_READ, key.put()), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, time),
+              ERROR_SUCCESS);
+    return (static_cast<std::uint64_t>(time[1]) << 32) | time[0];
+  };
+  const std::uint64_t first = last_write();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(s->put_Value(UniqueBstr::From(u"abc").get()), S_OK);
+  EXPECT_EQ(last_write(), first);
+  ASSERT_EQ(s->put_Value(UniqueBstr::From(u"abd").get()), S_OK);
+  EXPECT_GT(last_write(), first);
+  EXPECT_EQ(Text(kHkcu, u"P", u"N"), u"7,0,abd");
 }
 
 TEST_F(CtxStringTest, AValueTheReaderCouldNotTakeBackIsRefusedAndNothingChanges) {
