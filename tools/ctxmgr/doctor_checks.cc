@@ -395,10 +395,6 @@ std::vector<DoctorCheck> RunDoctorChecks(const DoctorPlaces& places) {
   checks.push_back(PluginDirectoryCheck(places.plugin_directory));
   AddPlugInClassChecks(places.plugin_directory, &checks);
   checks.push_back(ServiceCheck(places.bus));
-  checks.push_back({"state file",
-                    Status::kUnavailable,
-                    "not available in this build: the store names no state file yet",
-                    {}});
   return checks;
 }
 
