@@ -44,19 +44,24 @@ mkdir -p "$HOME"
 objdump -p "$installed/usr/lib/$multiarch/libctxmgr.so.0" | grep -q 'SONAME *libctxmgr.so.0' ||
   fail "libctxmgr.so.0 has no SONAME libctxmgr.so.0"
 
-# Installing registers the classes; doctor on the fresh store then finds nothing to mend but
-# the plug-in directory's owner, which is root's only where the test runs as root.
+# Installing registers the classes; doctor on the fresh store then finds nothing to mend. The
+# unpacked plug-in directory belongs to the user running the test, which the loader's rule takes.
 sh "$work/control-ctxmgr/postinst" configure
+export CTXMGR_PLUGIN_DIR=$installed/usr/lib/ctxmgr/plugins
 doctor_status=0
-ctxmgr doctor --plugin-dir "$installed/usr/lib/ctxmgr/plugins" >"$work/doctor.txt" || doctor_status=$?
+ctxmgr doctor >"$work/doctor.txt" || doctor_status=$?
 cat "$work/doctor.txt"
 grep -q '^ok   class QXKVO.CtxMgr: registered' "$work/doctor.txt" || fail "postinst registered no classes"
-if [ "$(id -u)" -eq 0 ]; then
-  [ "$doctor_status" -eq 0 ] || fail "ctxmgr doctor on a fresh store exited $doctor_status"
-else
-  failed=$(grep '^FAIL' "$work/doctor.txt" | grep -v '^FAIL plug-in directory' || true)
-  [ -z "$failed" ] || fail "ctxmgr doctor on a fresh store: $failed"
-fi
+[ "$doctor_status" -eq 0 ] || fail "ctxmgr doctor on a fresh store exited $doctor_status"
+
+# The example plug-in, installed in the trusted directory, serves a product class that names it.
+[ -f "$CTXMGR_PLUGIN_DIR/example_ctx_info.so" ] || fail "the package installed no example plug-in"
+ctxmgr create '#Corvanteq#Scanner' --plugin '{6F813EDA-D49F-457F-87E5-4CF85CCC207C}' >/dev/null
+ctxmgr create '#Corvanteq#Scanner#usb1' >/dev/null
+info=$(ctxmgr info '#Corvanteq#Scanner#usb1')
+[[ "$info" == *"DataFileName: Scanner-usb1.ini"* ]] || fail "the installed example plug-in gave: $info"
+ctxmgr doctor | grep -q '^ok   plug-in Corvanteq\\Scanner: .* is served by .*/example_ctx_info.so$' ||
+  fail "ctxmgr doctor does not find the installed example plug-in"
 
 # A program that embeds the library, found through pkg-config and through CMake.
 consumer=$root/tests/package/consumer

@@ -3,13 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "bus/bus_contract.h"
 #include "bus/service_probe.h"
 #include "context/context_id.h"
 #include "outcome.h"
+#include "platform/files/descriptor.h"
 #include "platform/files/file_status.h"
 #include "platform/object/guid.h"
+#include "platform/plugins/plugin_loader.h"
+#include "platform/plugins/trusted_directory.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_check.h"
 #include "platform/registry/store_location.h"
@@ -229,27 +233,111 @@ DoctorCheck ManagerCheck() {
             Concatenate({"\"DefMfg\" ", name, ", HKLM\\", text::Utf16ToUtf8(path), " is there"}));
 }
 
-// Plug-ins run inside whatever loads them: only root may put modules there.
+// Plug-ins run inside whatever loads them: the loader's own rule (trusted_directory.h) decides.
 DoctorCheck PluginDirectoryCheck(const std::string& directory) {
+  std::string problem;
+  const files::Descriptor opened(plugins::OpenTrustedPlugInDirectory(directory, &problem));
+  if (opened.get() < 0) {
+    return Failed("plug-in directory", problem,
+                  Concatenate({"reinstall the package, or make it root's and writable by no one "
+                               "else: install -d -m 755 -o root -g root ",
+                               directory}));
+  }
   const files::FileStatus status = files::StatusOfPath(directory);
-  if (status.error != 0 || !status.directory) {
-    return Failed(
-        "plug-in directory",
-        Concatenate(
-            {directory, ": ", status.error != 0 ? std::strerror(status.error) : "not a directory"}),
-        Concatenate({"reinstall the package, or: install -d -m 755 -o root -g root ", directory}));
+  return Ok("plug-in directory", Concatenate({directory, ": mode ", Octal(status.mode), ", owner ",
+                                              files::UserName(status.owner)}));
+}
+
+// Every manufacturer's registered plug-in classes: "CtxInfo\PlugIns" values, product class ->
+// class ID.
+struct RegisteredPlugIn {
+  std::string where;  // "Mfg\ProductClass"
+  std::u16string clsid;
+};
+
+std::vector<RegisteredPlugIn> RegisteredPlugIns() {
+  std::vector<RegisteredPlugIn> found;
+  registry::UniqueKey software;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, software.put()) !=
+      ERROR_SUCCESS) {
+    return found;
   }
-  const std::string found = Concatenate(
-      {directory, ": mode ", Octal(status.mode), ", owner ", files::UserName(status.owner)});
-  if (status.owner != 0) {
-    return Failed("plug-in directory", Concatenate({found, ": not root's"}),
-                  Concatenate({"chown root:root ", directory}));
+  for (DWORD index = 0;; ++index) {
+    char16_t manufacturer[256] = {};
+    DWORD chars = 256;
+    if (RegEnumKeyExW(software.get(), index, manufacturer, &chars, nullptr, nullptr, nullptr,
+                      nullptr) != ERROR_SUCCESS) {
+      break;
+    }
+    std::u16string id = u"#";
+    id.append(manufacturer, chars);
+    std::u16string path;
+    registry::UniqueKey plugins_key;
+    if (FAILED(context::ComposeRegistryPathText(id, QXKVO_RegPathBase, true, u"\\CtxInfo\\PlugIns",
+                                                &path)) ||
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, plugins_key.put()) !=
+            ERROR_SUCCESS) {
+      continue;
+    }
+    for (DWORD value = 0;; ++value) {
+      char16_t name[256] = {};
+      DWORD name_chars = 256;
+      char16_t data[261] = {};
+      DWORD type = 0;
+      DWORD bytes = sizeof data - sizeof data[0];
+      const LSTATUS status = RegEnumValueW(plugins_key.get(), value, name, &name_chars, nullptr,
+                                           &type, reinterpret_cast<BYTE*>(data), &bytes);
+      if (status == ERROR_MORE_DATA) continue;
+      if (status != ERROR_SUCCESS) break;
+      if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
+      std::u16string clsid(data, bytes / sizeof(char16_t));
+      while (!clsid.empty() && clsid.back() == u'\0') clsid.pop_back();
+      found.push_back({Concatenate({text::Utf16ToUtf8(std::u16string(manufacturer, chars)), "\\",
+                                    text::Utf16ToUtf8(std::u16string(name, name_chars))}),
+                       std::move(clsid)});
+    }
   }
-  if ((status.mode & 022) != 0) {
-    return Failed("plug-in directory", Concatenate({found, ": others can write it"}),
-                  Concatenate({"chmod go-w ", directory}));
+  return found;
+}
+
+// Each registered plug-in class is served by a module the loader takes from the directory. The
+// modules are loaded as a description would load them, through the loader and its checks.
+void AddPlugInClassChecks(const std::string& directory, std::vector<DoctorCheck>* checks) {
+  const std::vector<RegisteredPlugIn> registered = RegisteredPlugIns();
+  if (registered.empty()) return;
+  const plugins::ScanReport scan = plugins::LoadTrustedPlugInModules();
+  std::string refused;
+  for (const std::string& line : scan.refused) {
+    refused += refused.empty() ? "; refused: " : ", ";
+    refused += line;
   }
-  return Ok("plug-in directory", found);
+  for (const RegisteredPlugIn& plugin : registered) {
+    const std::string name = Concatenate({"plug-in ", plugin.where});
+    const std::string clsid = text::Utf16ToUtf8(plugin.clsid);
+    const std::optional<GUID> parsed = object::GuidFromString(plugin.clsid);
+    if (!parsed) {
+      checks->push_back(Failed(name, Concatenate({"\"", clsid, "\" is no class ID"}),
+                               "register the plug-in's class ID again (ctxmgr create CLASS "
+                               "--plugin '{...}') or delete the value"));
+      continue;
+    }
+    const plugins::ScanReport::Served* served = nullptr;
+    for (const plugins::ScanReport::Served& entry : scan.served) {
+      if (entry.clsid == *parsed) served = &entry;
+    }
+    if (served != nullptr) {
+      checks->push_back(
+          Ok(name, Concatenate({clsid, " is served by ", directory, "/", served->module})));
+      continue;
+    }
+    const std::string why =
+        !scan.directory_problem.empty() ? Concatenate({"; ", scan.directory_problem}) : refused;
+    checks->push_back(
+        Failed(name, Concatenate({"no module of ", directory, " serves ", clsid, why}),
+               Concatenate({"install the plug-in's module in ", directory,
+                            " (a .so owned by root, writable by no one else), or remove the "
+                            "registration"})));
+  }
 }
 
 // The service answers on the bus. It reports no version over the bus, so none is checked; a bus
@@ -305,11 +393,8 @@ std::vector<DoctorCheck> RunDoctorChecks(const DoctorPlaces& places) {
   AddClassChecks(&checks);
   checks.push_back(ManagerCheck());
   checks.push_back(PluginDirectoryCheck(places.plugin_directory));
+  AddPlugInClassChecks(places.plugin_directory, &checks);
   checks.push_back(ServiceCheck(places.bus));
-  checks.push_back({"state file",
-                    Status::kUnavailable,
-                    "not available in this build: the store names no state file yet",
-                    {}});
   return checks;
 }
 

@@ -1,12 +1,13 @@
 // ctxmgr doctor: every check of the installation and the store, one line each, and an exit
 // status that says whether any failed.
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands.h"
 #include "doctor_checks.h"
 #include "json_output.h"
+#include "platform/plugins/trusted_directory.h"
 #include "platform/registry/store_problem.h"
-#include "plugin_directory.h"
 
 namespace ctxmgr::cli {
 namespace {
@@ -36,9 +37,13 @@ void PrintText(const std::vector<DoctorCheck>& checks) {
 }
 
 Outcome Doctor(const Invocation& invocation) {
-  const std::vector<DoctorCheck> checks =
-      RunDoctorChecks({invocation.Value("plugin-dir").value_or(kPluginDirectory),
-                       invocation.Value("bus").value_or("system")});
+  // --plugin-dir names the directory for the loader too, so that the modules checked are the
+  // ones the plug-ins would be loaded from.
+  if (const std::optional<std::string> chosen = invocation.Value("plugin-dir")) {
+    ::setenv(plugins::kPlugInDirectoryVariable, chosen->c_str(), 1);
+  }
+  const std::vector<DoctorCheck> checks = RunDoctorChecks(
+      {plugins::TrustedPlugInDirectory(), invocation.Value("bus").value_or("system")});
   // What the checks met is in their lines; the error line only counts the failures.
   registry::ClearStoreProblem();
   std::size_t failed = 0;
@@ -63,7 +68,8 @@ Outcome Doctor(const Invocation& invocation) {
 }
 
 constexpr OptionSpec kOptions[] = {
-    {"plugin-dir", "DIR", "the plug-in directory to check (default: /usr/lib/ctxmgr/plugins)"},
+    {"plugin-dir", "DIR",
+     "the plug-in directory to check (default: CTXMGR_PLUGIN_DIR, else /usr/lib/ctxmgr/plugins)"},
     {"bus", "ADDRESS",
      "look for the service on the D-Bus bus at ADDRESS (default: the system bus)"},
 };
@@ -75,7 +81,8 @@ const CommandSpec kDoctorCommand = {
     .summary =
         "Check the store (it opens, its schema version, its integrity, the modes and owners of "
         "its directories and files), the class registration, the manager's key, the plug-in "
-        "directory and the service; one line per check, with what to do for each that fails. "
+        "directory and the module of every registered plug-in class, and the service; one line per "
+        "check, with what to do for each that fails. "
         "Only reads. Exit status 1 when a check failed.",
     .arguments = {},
     .options = kOptions,

@@ -1,6 +1,6 @@
 // ctxmgr doctor on stores of the test's own: a sound one passes, and each fault (a damaged file,
-// a directory others may write, a plug-in directory others may write) is reported with what to
-// do, and fails the run.
+// a directory others may write, a plug-in directory others may write, a registered plug-in class
+// no module serves) is reported with what to do, and fails the run.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -19,6 +19,25 @@ namespace {
 using ctxmgr::test_support::ProgramRun;
 using nlohmann::json;
 
+constexpr char kExamplePlugIn[] = "{6F813EDA-D49F-457F-87E5-4CF85CCC207C}";
+constexpr char kPlugInsKey[] = "HKLM\\Software\\Acme\\Photoweave\\CtxInfo\\PlugIns";
+
+ProgramRun CtxmgrOn(const std::string& store, const std::string& home,
+                    const std::vector<std::string>& args) {
+  std::vector<std::string> arguments = {"--store", store};
+  arguments.insert(arguments.end(), args.begin(), args.end());
+  return ctxmgr::test_support::RunProgram(CTXMGR_BINARY, arguments,
+                                          {{"HOME", home}, {"CTXMGR_STATE_DIR", home + "/unused"}});
+}
+
+// Registers `clsid` as the plug-in of the product class Acme\Scanner.
+void RegisterPlugIn(const std::string& store, const std::string& clsid) {
+  const std::string home = store.substr(0, store.rfind('/'));
+  const ProgramRun added =
+      CtxmgrOn(store, home, {"reg", "add", kPlugInsKey, "--value", "Scanner", "--data", clsid});
+  ASSERT_EQ(added.exit_code, 0) << added.err;
+}
+
 constexpr char kTree[] =
     "Windows Registry Editor Version 5.00\r\n\r\n"
     "[HKEY_CLASSES_ROOT\\CLSID\\{3CA848DF-B06B-430B-8D32-BAF1A26A514E}\\ClassData]\r\n"
@@ -32,17 +51,20 @@ class DoctorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::mkdir(plugins_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(plugins_.c_str(), 0755), 0);  // whatever the umask
+    const ctxmgr::files::ReadResult module =
+        ctxmgr::files::ReadWholeFile(CTXMGR_EXAMPLE_PLUGIN_MODULE);
+    ASSERT_EQ(module.error, 0);
+    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(plugins_ + "/example_ctx_info.so",
+                                                      module.content, 0755),
+              0);
     ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(directory_.Path("tree.reg"), kTree), 0);
     ASSERT_EQ(Ctxmgr({"reg", "import", directory_.Path("tree.reg")}).exit_code, 0);
     ASSERT_EQ(Ctxmgr({"classes", "register"}).exit_code, 0);
   }
 
   ProgramRun Ctxmgr(const std::vector<std::string>& args) const {
-    std::vector<std::string> arguments = {"--store", store_};
-    arguments.insert(arguments.end(), args.begin(), args.end());
-    return ctxmgr::test_support::RunProgram(
-        CTXMGR_BINARY, arguments,
-        {{"HOME", directory_.path()}, {"CTXMGR_STATE_DIR", directory_.Path("unused")}});
+    return CtxmgrOn(store_, directory_.path(), args);
   }
 
   // The doctor's JSON report, with the plug-in directory `plugins`.
@@ -85,6 +107,21 @@ TEST_F(DoctorTest, ASoundStorePassesEveryCheck) {
   const ProgramRun text = Ctxmgr({"doctor", "--plugin-dir", kRootsDirectory});
   EXPECT_EQ(text.exit_code, 0) << text.out;
   EXPECT_NE(text.out.find("ok   integrity: ok\n"), std::string::npos) << text.out;
+}
+
+// The example plug-in registered for a product class, its module in a trusted directory of the
+// test's own: the loader's rule takes it, and so does doctor.
+TEST_F(DoctorTest, ARegisteredPlugInServedByATrustedModulePasses) {
+  RegisterPlugIn(store_, kExamplePlugIn);
+  int exit_code = -1;
+  const json report = Report(plugins_, &exit_code);
+  EXPECT_EQ(exit_code, 0) << report.dump(2);
+  EXPECT_EQ((*Find(report, "plug-in directory"))["status"], "ok") << report.dump(2);
+  const json* plugin = Find(report, "plug-in Acme\\Scanner");
+  ASSERT_NE(plugin, nullptr) << report.dump(2);
+  EXPECT_EQ((*plugin)["status"], "ok");
+  EXPECT_NE((*plugin)["detail"].get<std::string>().find("example_ctx_info.so"), std::string::npos)
+      << report.dump(2);
 }
 
 struct Fault {
@@ -163,7 +200,19 @@ INSTANTIATE_TEST_SUITE_P(
                             [](const std::string&, const std::string& plugins) {
                               ASSERT_EQ(::chmod(plugins.c_str(), 0777), 0);
                             },
-                            true, "plug-in directory"}),
+                            true, "plug-in directory"},
+                      Fault{"RegisteredPlugInWithoutModule",
+                            [](const std::string& store, const std::string&) {
+                              RegisterPlugIn(store, "{00000000-1111-2222-3333-444444444444}");
+                            },
+                            true, "plug-in Acme\\Scanner"},
+                      Fault{"PlugInModuleWritableByOthers",
+                            [](const std::string& store, const std::string& plugins) {
+                              RegisterPlugIn(store, kExamplePlugIn);
+                              ASSERT_EQ(::chmod((plugins + "/example_ctx_info.so").c_str(), 0777),
+                                        0);
+                            },
+                            true, "plug-in Acme\\Scanner"}),
     [](const ::testing::TestParamInfo<Fault>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "command_table.h"
 #include "help_text.h"
-#include "plugin_directory.h"
+#include "platform/plugins/trusted_directory.h"
 #include "service_options.h"
 
 namespace ctxmgr::cli {
@@ -111,6 +111,10 @@ constexpr std::string_view kEnvironment =
     "Without \\fBCTXMGR_STATE_DIR\\fR, a user other than root keeps HKEY_CURRENT_USER in "
     "\\fI$XDG_STATE_HOME/ctxmgr/user.db\\fR (only an absolute path counts).\n"
     ".TP\n"
+    "\\fBCTXMGR_PLUGIN_DIR\\fR\n"
+    "The trusted plug-in directory instead of \\fI/usr/lib/ctxmgr/plugins\\fR (an absolute "
+    "path; it passes the same checks).\n"
+    ".TP\n"
     "\\fBHOME\\fR\n"
     "When \\fBXDG_STATE_HOME\\fR is not set the per-user store is "
     "\\fI$HOME/.local/state/ctxmgr/user.db\\fR; without an absolute \\fBHOME\\fR the home of the "
@@ -130,11 +134,11 @@ std::string Files() {
       "\\fI~/.local/state/ctxmgr/user.db\\fR\n"
       "HKEY_CURRENT_USER of any other user.\n"
       ".TP\n";
-  Append(&text, {"\\fI", RoffText(kPluginDirectory), "\\fR\n"});
+  Append(&text, {"\\fI", RoffText(plugins::kDefaultPlugInDirectory), "\\fR\n"});
   text +=
       "The trusted plug-in directory: the only place context information plug-ins are loaded "
-      "from; it must belong to root and be writable by no one else (\\fBctxmgr doctor\\fR "
-      "checks it).\n";
+      "from; it must belong to root (or to the user of the process) and be writable by no one "
+      "else, and so must each module in it (\\fBctxmgr doctor\\fR checks them).\n";
   return text;
 }
 

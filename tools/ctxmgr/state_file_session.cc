@@ -4,7 +4,9 @@
 
 #include "command_line.h"
 #include "ini_file_argument.h"
+#include "persistence/state_file_progress.h"
 #include "platform/object/bstr.h"
+#include "progress_line.h"
 
 namespace ctxmgr::cli {
 
@@ -21,8 +23,15 @@ Outcome PersistManager(DIQXKVOCtxMgr* manager, const Invocation& invocation, boo
   const object::UniqueBstr file_bstr = object::UniqueBstr::From(file);
   const object::UniqueBstr prefix_bstr = object::UniqueBstr::From(*prefix);
   if (file_bstr.is_null() || prefix_bstr.is_null()) return {E_OUTOFMEMORY, "out of memory"};
-  const HRESULT hr = saving ? storage->IniSave(file_bstr.get(), prefix_bstr.get(), -1)
-                            : storage->IniLoad(file_bstr.get(), prefix_bstr.get(), -1);
+  ProgressLine progress(Concatenate({saving ? "saving " : "loading ", name}), "contexts",
+                        invocation);
+  HRESULT hr = S_OK;
+  {
+    const persistence::ScopedStateFileProgress reporting(progress.Callback());
+    hr = saving ? storage->IniSave(file_bstr.get(), prefix_bstr.get(), -1)
+                : storage->IniLoad(file_bstr.get(), prefix_bstr.get(), -1);
+  }
+  progress.Finish();
   if (FAILED(hr)) {
     return {hr, saving ? Concatenate({"cannot save the state to ", name})
                        : Concatenate({"cannot load the state from ", name,

@@ -12,6 +12,7 @@
 #include "context/manager/manager_fixture.h"
 #include "descriptions/ctx_desc.h"
 #include "foundation/error_record_for_tests.h"
+#include "persistence/state_file_progress.h"
 #include "platform/object/com_object.h"
 #include "platform/profile/temporary_folder_for_tests.h"
 #include "platform/registry/reader_process_for_test.h"
@@ -169,6 +170,34 @@ TEST_F(StateFileTest, TheDocumentedExampleComesFromTheRegistryStateItDescribesAn
   // Saved again, the loaded manager gives the same file.
   ASSERT_EQ(Save(loaded.Get(), File("again.ini")), S_OK);
   EXPECT_EQ(folder_.Read("again.ini"), kExample);
+}
+
+// A save or a load reports the contexts done of their number through the caller's callback, the
+// strings of each context not counted on their own.
+TEST_F(StateFileTest, SaveAndLoadReportTheContextsDoneThroughTheCallersCallback) {
+  using Calls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  const Calls kThree = {{0, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3}};
+  const ComPtr<Manager> manager = NewEmptyManager();
+  for (const char16_t* id : {u"#Maker#Camera#A", u"#Maker#Camera#B", u"#Maker#Camera#C"}) {
+    const ComPtr<DIQXKVOCtxDesc> desc = AddDescription(manager.Get(), id);
+    AddStatic(StringsOf(desc.Get()).Get(), u"Album", 5, u"Holiday pictures");
+  }
+  Calls saved;
+  {
+    const persistence::ScopedStateFileProgress progress(
+        [&](std::uint64_t done, std::uint64_t total) { saved.emplace_back(done, total); });
+    ASSERT_EQ(Save(manager.Get(), File("three.ini")), S_OK);
+  }
+  EXPECT_EQ(saved, kThree);
+  Calls loaded;
+  const ComPtr<Manager> reader = NewEmptyManager();
+  {
+    const persistence::ScopedStateFileProgress progress(
+        [&](std::uint64_t done, std::uint64_t total) { loaded.emplace_back(done, total); });
+    ASSERT_EQ(Load(reader.Get(), File("three.ini")), S_OK);
+  }
+  EXPECT_EQ(loaded, kThree);
+  EXPECT_EQ(LoadedIds(reader.Get()), u"#Maker#Camera#A #Maker#Camera#B #Maker#Camera#C");
 }
 
 TEST_F(StateFileTest, SectionPrefixes) {

@@ -19,6 +19,7 @@
 #include "descriptions/framework/base_object.h"
 #include "descriptions/framework/collection_state_file.h"
 #include "descriptions/framework/named_object_impl.h"
+#include "persistence/state_file_progress.h"
 #include "platform/object/com_object.h"
 #include "platform/object/com_ptr.h"
 #include "platform/object/dispatch_impl.h"
@@ -181,7 +182,9 @@ class IQXKVOPropStorageImpl : public IQXKVOPropStorageBaseImpl<Collection, Item>
     if (name.is_null() || element_prefix.is_null()) return E_OUTOFMEMORY;
     if (hr = this->SetObjectName(name.get()); FAILED(hr)) return hr;
     this->ClearEntries();
+    const persistence::CollectionProgress progress(read.count > 0 ? read.count : 0);
     for (LONG i = 0; i < read.count; ++i) {
+      progress.Done(static_cast<std::uint64_t>(i));
       ComPtr<IQXKVOPropStorage> storage;
       if (FAILED(object::CreateInstance<Item>(nullptr, IQXKVOPropStorage::kIid,
                                               reinterpret_cast<void**>(storage.GetAddressOf())))) {
@@ -196,6 +199,7 @@ class IQXKVOPropStorageImpl : public IQXKVOPropStorageBaseImpl<Collection, Item>
       object::UniqueVariant entry = object::UniqueVariant::FromDispatch(dispatch.Get());
       if (hr = this->AddItem(*entry.get()); FAILED(hr)) return hr;
     }
+    progress.Done(read.count > 0 ? static_cast<std::uint64_t>(read.count) : 0);
     return S_OK;
   }
 };

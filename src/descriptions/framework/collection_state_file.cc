@@ -6,6 +6,7 @@
 
 #include "persistence/ini_text_helpers.h"
 #include "persistence/section_name.h"
+#include "persistence/state_file_progress.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_ptr.h"
 #include "platform/profile/profile.h"
@@ -64,7 +65,10 @@ HRESULT SaveCollectionSection(BSTR name, LONG name_resource_id, BSTR file_name, 
     }
     LONG written = 0;
     HRESULT result = S_OK;
+    const persistence::CollectionProgress progress(entries.size());
+    std::uint64_t done = 0;
     for (const object::UniqueVariant& entry : entries) {
+      progress.Done(done++);
       ComPtr<IQXKVOPropStorage> storage;
       if (const HRESULT hr = StorageOfEntry(entry, &storage); FAILED(hr)) {
         result = hr;
@@ -80,6 +84,7 @@ HRESULT SaveCollectionSection(BSTR name, LONG name_resource_id, BSTR file_name, 
       if (hr != S_FALSE) ++written;
       result = S_OK;
     }
+    progress.Done(done);
     const bool counted = WriteKey(section, "Count", std::to_string(written), file);
     const DWORD flushed = batch.Flush();
     if ((!counted || flushed != 0) && SUCCEEDED(result)) result = E_FAIL;

@@ -69,8 +69,9 @@ bool IsModuleName(const char* name) {
   return length > 3 && name[0] != '.' && std::strcmp(name + length - 3, ".so") == 0;
 }
 
-// Registers the class objects the module lists; false when it lists none.
-bool RegisterClassObjects(PlugInClassObjectFunction list) {
+// Registers the class objects the module lists, adding their class IDs to `served`; false when
+// it lists none.
+bool RegisterClassObjects(PlugInClassObjectFunction list, std::vector<CLSID>* served) {
   bool any = false;
   for (ULONG index = 0;; ++index) {
     CLSID clsid{};
@@ -81,13 +82,15 @@ bool RegisterClassObjects(PlugInClassObjectFunction list) {
     if (SUCCEEDED(CoRegisterClassObject(clsid, class_object.Get(), CLSCTX_INPROC_SERVER,
                                         REGCLS_MULTIPLEUSE, &cookie))) {
       any = true;
+      served->push_back(clsid);
     }
   }
   return any;
 }
 
 // "" when loaded, else why not.
-std::string LoadModule(int directory_fd, const char* name, LoadedModules& modules) {
+std::string LoadModule(int directory_fd, const char* name, LoadedModules& modules,
+                       std::vector<CLSID>* served) {
   const files::Descriptor module(
       ::openat(directory_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (module.get() < 0) {
@@ -110,7 +113,7 @@ std::string LoadModule(int directory_fd, const char* name, LoadedModules& module
   if (list == nullptr) return std::string("does not export ") + kPlugInEntryPoint;
   modules.identities.insert({info.st_dev, info.st_ino});
   library.Keep();
-  if (!RegisterClassObjects(list)) return "lists no class object";
+  if (!RegisterClassObjects(list, served)) return "lists no class object";
   return {};
 }
 
@@ -119,20 +122,8 @@ std::string LoadModule(int directory_fd, const char* name, LoadedModules& module
 ScanReport LoadTrustedPlugInModules() {
   ScanReport report;
   const std::string path = TrustedPlugInDirectory();
-  if (path.empty() || path.front() != '/') {
-    report.directory_problem = path + ": the plug-in directory must be an absolute path";
-    return report;
-  }
-  files::Descriptor directory(
-      ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (directory.get() < 0) {
-    report.directory_problem = path + ": " + std::strerror(errno);
-    return report;
-  }
-  if (std::string problem = TrustProblem(directory.get(), true); !problem.empty()) {
-    report.directory_problem = path + ": " + problem;
-    return report;
-  }
+  files::Descriptor directory(OpenTrustedPlugInDirectory(path, &report.directory_problem));
+  if (directory.get() < 0) return report;
   // The stream reads through its own descriptor; checks and loads go through `directory`.
   const int copy = ::fcntl(directory.get(), F_DUPFD_CLOEXEC, 0);
   DirectoryStream stream(copy < 0 ? nullptr : ::fdopendir(copy));
@@ -145,10 +136,12 @@ ScanReport LoadTrustedPlugInModules() {
   const std::lock_guard lock(modules.mutex);
   while (const dirent* entry = ::readdir(stream.get())) {
     if (!IsModuleName(entry->d_name)) continue;
-    std::string problem = LoadModule(directory.get(), entry->d_name, modules);
+    std::vector<CLSID> served;
+    std::string problem = LoadModule(directory.get(), entry->d_name, modules, &served);
     if (problem == "already loaded") continue;
     if (problem.empty()) {
       report.loaded.emplace_back(entry->d_name);
+      for (const CLSID& clsid : served) report.served.push_back({clsid, entry->d_name});
     } else {
       report.refused.push_back(std::string(entry->d_name) + ": " + problem);
     }

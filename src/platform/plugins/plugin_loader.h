@@ -24,6 +24,11 @@ struct ScanReport {
   std::string directory_problem;     // the directory was refused (or missing) when set
   std::vector<std::string> loaded;   // module file names loaded by this scan
   std::vector<std::string> refused;  // "name: why" for every module left alone
+  struct Served {
+    CLSID clsid;
+    std::string module;  // the file name of the module that serves it
+  };
+  std::vector<Served> served;  // every class the modules loaded by this scan registered
 };
 
 // Checks and loads every module of the trusted directory that is not loaded yet. Files whose

@@ -1,5 +1,6 @@
 #include "platform/plugins/trusted_directory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,27 @@ std::string TrustProblem(int fd, bool directory) {
   }
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "is writable by group or others";
   return {};
+}
+
+int OpenTrustedPlugInDirectory(const std::string& path, std::string* problem) {
+  if (path.empty() || path.front() != '/') {
+    *problem = path + ": the plug-in directory must be an absolute path";
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *problem = path + ": " +
+               (errno == ELOOP || errno == ENOTDIR
+                    ? std::string("is not a directory reached without a symlink")
+                    : std::string(std::strerror(errno)));
+    return -1;
+  }
+  if (std::string why = TrustProblem(fd, true); !why.empty()) {
+    ::close(fd);
+    *problem = path + ": " + why;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace ctxmgr::plugins

@@ -24,4 +24,8 @@ std::string TrustedPlugInDirectory();
 // empty when it may.
 std::string TrustProblem(int fd, bool directory);
 
+// Opens `path` as the plug-in directory: an absolute path, no symlink, passing TrustProblem.
+// The descriptor (the caller closes it), or -1 with `*problem` saying why ("PATH: why").
+int OpenTrustedPlugInDirectory(const std::string& path, std::string* problem);
+
 }  // namespace ctxmgr::plugins
