@@ -1,0 +1,144 @@
+// The service as it runs: the program on a private bus serving the manager until SIGTERM, a stop
+// request ending an in-process run, and the broadcast relay's two directions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "bus/bus_client.h"
+#include "bus/private_bus_for_test.h"
+#include "platform/files/installed_file.h"
+#include "platform/messaging/unique_window.h"
+#include "platform/object/bstr.h"
+#include "platform/registry/test_store.h"
+#include "platform/test_support/child_process.h"
+#include "platform/test_support/temporary_directory.h"
+#include "resources/ctxmgr_dispatch.h"
+#include "resources/ctxmgr_interfaces.h"
+#include "resources/ctxmgr_proxies.h"
+#include "service/broadcast_relay.h"
+#include "service/service_main.h"
+
+namespace ctxmgr::service {
+namespace {
+
+using object::UniqueBstr;
+
+std::shared_ptr<bus::TypeRegistry> Types() {
+  auto types = std::make_shared<bus::TypeRegistry>();
+  types->AddLibrary(resources::DispatchTables(), resources::ProxyFactories());
+  return types;
+}
+
+TEST(ServiceProgramTest, OptionsFromTheTable) {
+  test_support::TemporaryDirectory state("ctxmgr-state");
+  test_support::TemporaryDirectory root("ctxmgr-root");
+  const test_support::EnvironmentChanges environment = {{"CTXMGR_STATE_DIR", state.path()},
+                                                        {"HOME", state.path()}};
+  const test_support::ProgramRun help = test_support::RunProgram(CTXMGR_QXCTXSVC, {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* option : {"--register", "--unregister", "--root DIR", "--run",
+                             "--bus system|session|ADDRESS", "--help"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const test_support::ProgramRun unknown = test_support::RunProgram(CTXMGR_QXCTXSVC, {"--start"});
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_EQ(unknown.err, "qxctxsvc: unknown option --start (try --help)\n");
+  EXPECT_EQ(test_support::RunProgram(CTXMGR_QXCTXSVC, {"--run", "--bus"}).exit_code, 2);
+  EXPECT_EQ(
+      test_support::RunProgram(CTXMGR_QXCTXSVC, {"--register", "--root", root.path()}, environment)
+          .exit_code,
+      0);
+  const std::string unit = root.Path("etc/systemd/system/qxctxsvc.service");
+  EXPECT_TRUE(files::PathExists(unit));
+  EXPECT_EQ(test_support::RunProgram(CTXMGR_QXCTXSVC, {"--unregister", "--root", root.path()},
+                                     environment)
+                .exit_code,
+            0);
+  EXPECT_FALSE(files::PathExists(unit));
+}
+
+TEST(ServiceRunTest, TheProgramServesTheManagerAndEndsWithZeroOnSigterm) {
+  bus_test::PrivateBus bus;
+  ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
+  {
+    std::shared_ptr<bus::BusClient> client;
+    ASSERT_EQ(bus::BusClient::Connect(bus.address().c_str(), Types(), &client), S_OK);
+    ComPtr<DIQXKVOCtxMgr> manager;
+    ASSERT_EQ(client->CreateInstance(u"QXKVO.CtxMgr", DIQXKVOCtxMgr::kIid,
+                                     reinterpret_cast<void**>(manager.GetAddressOf())),
+              S_OK);
+    UniqueBstr id;
+    EXPECT_EQ(
+        manager->BuildContextID(UniqueBstr::From(u"Mfg").get(), UniqueBstr::From(u"Class").get(),
+                                UniqueBstr::From(u"Inst").get(), id.put()),
+        S_OK);
+    EXPECT_EQ(id.view(), u"#Mfg#Class#Inst");
+  }
+  EXPECT_EQ(bus.StopServer(), 0);
+}
+
+class ServiceStopTest : public registry::TemporaryStore {};
+
+TEST_F(ServiceStopTest, AStopRequestEndsTheRunWithSuccess) {
+  EXPECT_FALSE(RequestServiceStop());  // nothing runs yet
+  // A bus of its own: the program is started only to know the bus is up, and then stopped.
+  bus_test::PrivateBus bus;
+  ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
+  ASSERT_EQ(bus.StopServer(), 0);
+  ServiceOptions options;
+  options.bus = bus.address();
+  std::future<HRESULT> run = std::async(std::launch::async, [&] { return RunService(options); });
+  // The run takes the name when it is ready; a client finds it then.
+  bool served = false;
+  for (int i = 0; i < 500 && !served; ++i) {
+    std::shared_ptr<bus::BusClient> client;
+    ComPtr<DIQXKVOCtxMgr> manager;
+    served = bus::BusClient::Connect(bus.address().c_str(), Types(), &client) == S_OK &&
+             client->CreateInstance(u"QXKVO.CtxMgr", DIQXKVOCtxMgr::kIid,
+                                    reinterpret_cast<void**>(manager.GetAddressOf())) == S_OK;
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(RequestServiceStop());
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(run.get(), S_OK);
+  EXPECT_FALSE(RequestServiceStop());
+}
+
+class MessageRecorder : public WindowHandler {
+ public:
+  LRESULT HandleWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM) override {
+    messages.emplace_back(message, wParam);
+    return 0;
+  }
+  std::vector<std::pair<UINT, WPARAM>> messages;
+};
+
+TEST(BroadcastRelayTest, ABroadcastFromTheBusReachesTheWindowsAndIsNotSentBack) {
+  MessageRecorder recorder;
+  messaging::UniqueWindow window(CreateMessageWindow(&recorder));
+  int hooked = 0;
+  messaging::SetBroadcastHook([&](const messaging::Broadcast&) { ++hooked; });
+  BroadcastRelay::PostToWindows({u"QX KVO Ctx Changed", u"#Mfg#Class", 1});
+  BroadcastRelay::PostToWindows({u"", u"#Mfg", 0});  // no name: passed over
+  messaging::DeliverPendingMessages();
+  messaging::SetBroadcastHook({});
+  const UINT changed = RegisterWindowMessageW(u"QX KVO Ctx Changed");
+  ASSERT_EQ(recorder.messages.size(), 1u);
+  EXPECT_EQ(recorder.messages[0], (std::pair<UINT, WPARAM>{changed, WPARAM{1} << 16}));
+  EXPECT_EQ(hooked, 0);
+}
+
+TEST(BroadcastRelayTest, ABroadcastOfThisProcessGoesOutWithItsNameAndKind) {
+  const bus::BroadcastMessage sent =
+      BroadcastRelay::ToBus({0xC123, u"QX KVO Ctx Changed", (WPARAM{1} << 16) | 7, 0});
+  EXPECT_EQ(sent.message_name, u"QX KVO Ctx Changed");
+  EXPECT_EQ(sent.change_kind, 1u);
+}
+
+}  // namespace
+}  // namespace ctxmgr::service
