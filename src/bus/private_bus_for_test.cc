@@ -26,6 +26,7 @@ constexpr char kConfig[] = R"(<!DOCTYPE busconfig PUBLIC
   <listen>unix:path=@DIR@/bus</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
+    <allow user="*"/>
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -82,6 +83,10 @@ bool PrivateBus::Start(const std::string& server, const std::vector<std::string>
   std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-bus-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return false;
   directory_ = pattern;
+  // Other users may reach the socket: the tests of callers without rights connect as them.
+  std::filesystem::permissions(directory_, std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_exec);
   std::string config = kConfig;
   config.replace(config.find("@DIR@"), 5, directory_);
   std::ofstream(directory_ + "/bus.conf") << config;

@@ -1,6 +1,9 @@
 // The service as it runs: the program on a private bus serving the manager until SIGTERM, a stop
 // request ending an in-process run, and the broadcast relay's two directions.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -78,6 +81,36 @@ TEST(ServiceRunTest, TheProgramServesTheManagerAndEndsWithZeroOnSigterm) {
         S_OK);
     EXPECT_EQ(id.view(), u"#Mfg#Class#Inst");
   }
+  EXPECT_EQ(bus.StopServer(), 0);
+}
+
+// A local user of no rights is served, as itself: the bus names the caller, the service takes its
+// identity for the call.
+TEST(ServiceRunTest, AnotherLocalUserIsServed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a caller as nobody";
+  bus_test::PrivateBus bus;
+  ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
+    std::shared_ptr<bus::BusClient> client;
+    if (bus::BusClient::Connect(bus.address().c_str(), Types(), &client) != S_OK) _exit(4);
+    ComPtr<DIQXKVOCtxMgr> manager;
+    if (client->CreateInstance(u"QXKVO.CtxMgr", DIQXKVOCtxMgr::kIid,
+                               reinterpret_cast<void**>(manager.GetAddressOf())) != S_OK) {
+      _exit(5);
+    }
+    UniqueBstr id;
+    const HRESULT built =
+        manager->BuildContextID(UniqueBstr::From(u"Mfg").get(), UniqueBstr::From(u"Class").get(),
+                                UniqueBstr::From(u"Inst").get(), id.put());
+    _exit(built == S_OK && id.view() == u"#Mfg#Class#Inst" ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(bus.StopServer(), 0);
 }
 
