@@ -2,6 +2,7 @@
 // request ending an in-process run, and the broadcast relay's two directions.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +15,13 @@
 #include "bus/bus_client.h"
 #include "bus/private_bus_for_test.h"
 #include "platform/files/installed_file.h"
+#include "platform/files/whole_file.h"
 #include "platform/messaging/unique_window.h"
 #include "platform/object/bstr.h"
 #include "platform/registry/test_store.h"
 #include "platform/test_support/child_process.h"
 #include "platform/test_support/temporary_directory.h"
+#include "platform/text/utf.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_interfaces.h"
 #include "resources/ctxmgr_proxies.h"
@@ -111,6 +114,99 @@ TEST(ServiceRunTest, AnotherLocalUserIsServed) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(bus.StopServer(), 0);
+}
+
+// What a caller of no rights gets from the state-file calls, each HRESULT in order: saving into
+// a folder only root may write, saving into a folder open to all, loading a file only root may
+// read, and loading a readable copy of it; each load followed by whether the manager took the
+// name the file holds (1) or not (0).
+std::vector<HRESULT> StateFileCallsAsNobody(const std::string& address, const std::string& closed,
+                                            const std::string& open, const std::string& secret,
+                                            const std::string& copy) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
+    std::shared_ptr<bus::BusClient> client;
+    ComPtr<IQXKVOPropStorage> storage;
+    ComPtr<IQXKVONamedObject> named;
+    if (bus::BusClient::Connect(address.c_str(), Types(), &client) != S_OK ||
+        client->CreateInstance(u"QXKVO.CtxMgr", IQXKVOPropStorage::kIid,
+                               reinterpret_cast<void**>(storage.GetAddressOf())) != S_OK ||
+        storage.As(&named) != S_OK) {
+      _exit(4);
+    }
+    const auto file = [](const std::string& path) {
+      return UniqueBstr::From(text::Utf8ToUtf16(path));
+    };
+    const auto took_the_secret_name = [&]() -> HRESULT {
+      UniqueBstr name;
+      return named->GetName(name.put()) == S_OK && name.view() == u"Secret" ? 1 : 0;
+    };
+    HRESULT results[6];
+    results[0] = storage->IniSave(file(closed + "/state.ini").get(), nullptr, -1);
+    results[1] = storage->IniSave(file(open + "/state.ini").get(), nullptr, -1);
+    results[2] = storage->IniLoad(file(secret).get(), nullptr, -1);
+    results[3] = took_the_secret_name();
+    results[4] = storage->IniLoad(file(copy).get(), nullptr, -1);
+    results[5] = took_the_secret_name();
+    _exit(::write(pipe_ends[1], results, sizeof results) == sizeof results ? 0 : 5);
+  }
+  ::close(pipe_ends[1]);
+  std::vector<HRESULT> results(6);
+  const ssize_t got = ::read(pipe_ends[0], results.data(), results.size() * sizeof(HRESULT));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (got != static_cast<ssize_t>(results.size() * sizeof(HRESULT))) results.clear();
+  return results;
+}
+
+TEST(ServiceRunTest, ACallerOfNoRightsSavesAndLoadsOnlyWhatItCouldItself) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a caller as nobody";
+  bus_test::PrivateBus bus;
+  ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
+  test_support::TemporaryDirectory closed("ctxmgr-closed");  // root's, 0700
+  test_support::TemporaryDirectory open("ctxmgr-open");
+  ::chmod(open.path().c_str(), 01777);
+  test_support::TemporaryDirectory readable("ctxmgr-secret");
+  ::chmod(readable.path().c_str(), 0755);
+  const std::string secret = readable.Path("secret.ini");
+  // A state file only root may read, of a manager named "Secret", and a copy anyone may read.
+  const std::string copy = readable.Path("copy.ini");
+  {
+    std::shared_ptr<bus::BusClient> client;
+    ASSERT_EQ(bus::BusClient::Connect(bus.address().c_str(), Types(), &client), S_OK);
+    ComPtr<IQXKVOPropStorage> storage;
+    ASSERT_EQ(client->CreateInstance(u"QXKVO.CtxMgr", IQXKVOPropStorage::kIid,
+                                     reinterpret_cast<void**>(storage.GetAddressOf())),
+              S_OK);
+    ComPtr<IQXKVONamedObject> named;
+    ASSERT_EQ(storage.As(&named), S_OK);
+    ASSERT_EQ(named->SetName(UniqueBstr::From(u"Secret").get()), S_OK);
+    ASSERT_EQ(storage->IniSave(UniqueBstr::From(text::Utf8ToUtf16(secret)).get(), nullptr, -1),
+              S_OK);
+  }
+  const files::ReadResult saved_text = files::ReadWholeFile(secret);
+  ASSERT_EQ(saved_text.error, 0);
+  ASSERT_EQ(files::WriteWholeFileAtomically(copy, saved_text.content, 0644), 0);
+  ::chmod(secret.c_str(), 0600);
+  const std::vector<HRESULT> results =
+      StateFileCallsAsNobody(bus.address(), closed.path(), open.path(), secret, copy);
+  ASSERT_EQ(results.size(), 6u);
+  EXPECT_TRUE(FAILED(results[0])) << std::hex << results[0];
+  EXPECT_FALSE(files::PathExists(closed.Path("state.ini")));
+  EXPECT_EQ(results[1], S_OK);
+  struct stat saved {};
+  ASSERT_EQ(::stat(open.Path("state.ini").c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_uid, 65534u);  // written as the caller
+  // The file it may not read reads as no file: nothing of it is taken.
+  EXPECT_EQ(results[3], 0) << std::hex << results[2];
+  EXPECT_EQ(results[4], S_OK);
+  EXPECT_EQ(results[5], 1);
   EXPECT_EQ(bus.StopServer(), 0);
 }
 
