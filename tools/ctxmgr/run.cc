@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "command_table.h"
 #include "commands.h"
+#include "context_session.h"
 #include "help_text.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/store_problem.h"
@@ -12,6 +13,17 @@
 
 namespace ctxmgr::cli {
 namespace {
+
+// The commands whose work is the manager's, so that the service can do it.
+bool RunsOverTheBus(std::string_view command) {
+  constexpr std::string_view kOverTheBus[] = {"list",         "show",         "get",     "set",
+                                              "func get",     "func set",     "strings", "expand",
+                                              "settings get", "settings set", "save",    "load"};
+  for (const std::string_view name : kOverTheBus) {
+    if (name == command) return true;
+  }
+  return false;
+}
 
 void Print(FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -76,6 +88,17 @@ int Run(std::span<const std::string> args) {
       return ReportUsage(UsageError(Concatenate({"--store ", *store, ": ", problem})),
                          invocation.command);
     }
+  }
+  if (const auto where = invocation.Value("bus")) {
+    if (where->empty())
+      return ReportUsage(UsageError("--bus needs system, session or an address"),
+                         invocation.command);
+    if (!RunsOverTheBus(invocation.command->name)) {
+      return ReportUsage(UsageError(Concatenate(
+                             {"--bus: ", invocation.command->name, " runs in this process only"})),
+                         invocation.command);
+    }
+    UseBus(*where);
   }
   registry::SetStoreWaitNotice(&AnnounceStoreWait);
   registry::ClearStoreProblem();
