@@ -102,18 +102,6 @@ LSTATUS RegisterClass(const object::CoclassInfo& info, std::u16string_view modul
   return status;
 }
 
-LSTATUS RemoveKey(const std::u16string& path) {
-  const LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, path.c_str());
-  return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
-}
-
-LSTATUS UnregisterClass(const object::CoclassInfo& info) {
-  LSTATUS status = RemoveKey(std::u16string(info.version_progid));
-  if (status == ERROR_SUCCESS) status = RemoveKey(std::u16string(info.progid));
-  if (status == ERROR_SUCCESS) status = RemoveKey(u"CLSID\\" + object::GuidToString(info.clsid));
-  return status;
-}
-
 bool KeyExists(const std::u16string& path) {
   registry::UniqueKey key;
   return RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
@@ -125,15 +113,6 @@ HRESULT RegisterServedClasses(std::u16string_view module_path) {
   for (const object::CoclassInfo& info : kCoclasses) {
     if (!info.served) continue;
     const LSTATUS status = RegisterClass(info, module_path);
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
-  }
-  return S_OK;
-}
-
-HRESULT UnregisterServedClasses() {
-  for (const object::CoclassInfo& info : kCoclasses) {
-    if (!info.served) continue;
-    const LSTATUS status = UnregisterClass(info);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
   }
   return S_OK;

@@ -9,8 +9,7 @@
 //                                 ProgID, Programmable, LocalServer32 = module (ThreadingModel
 //                                 "Apartment"), TypeLib = the library's GUID; value AppID
 // The CLSID key is replaced on registration, except its ClassData subkey, which holds the
-// machine's settings of the class and is kept. Unregistration removes the ProgID keys and the
-// class's key under CLSID whole; HKCR\CLSID itself stays.
+// machine's settings of the class and is kept.
 #pragma once
 
 #include <string_view>
@@ -23,10 +22,6 @@ namespace ctxmgr::resources {
 // Stops at the first write that fails and returns it as a result code; what was written before
 // stays.
 HRESULT RegisterServedClasses(std::u16string_view module_path);
-
-// Removes the entries of every served class; entries already missing are no error. Stops at the
-// first removal that fails.
-HRESULT UnregisterServedClasses();
 
 // True when every served class has its CLSID key and its ProgID entry.
 bool ServedClassesRegistered();

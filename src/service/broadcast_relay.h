@@ -18,7 +18,7 @@ class BroadcastRelay {
   BroadcastRelay& operator=(const BroadcastRelay&) = delete;
 
   // The message of this process registered under the broadcast's name, with the change kind in
-  // the high word of wParam; a broadcast of an unregistered name is passed over.
+  // the high word of wParam and the context ID as its text; one without a name is passed over.
   static void PostToWindows(const bus::BroadcastMessage& received);
 
   // What goes on the bus for a broadcast of this process.

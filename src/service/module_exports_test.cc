@@ -46,7 +46,7 @@ class RecordingHandler : public IWindowMessageHandler {
   HRESULT ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                LRESULT* result) override {
     seen_window = window;
-    seen = MSG{window, message, wParam, lParam};
+    seen = MSG{window, message, wParam, lParam, {}};
     initial_result = *result;
     *result = 42;
     return S_OK;

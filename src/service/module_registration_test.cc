@@ -14,6 +14,7 @@
 #include "platform/registry/reg_file_store.h"
 #include "platform/registry/test_store.h"
 #include "platform/test_support/temporary_directory.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/utf.h"
 #include "resources/class_registration.h"
 #include "resources/ctxmgr_interfaces.h"
@@ -188,7 +189,24 @@ void ModuleRegistrationTest::ExpectUnregisteringRemovesWhatRegistrationWrote(boo
   ASSERT_EQ(RegisterModule(Setup()), S_OK);
   ASSERT_NE(MachineStore(), before);
   ASSERT_EQ(UnregisterModule(Setup()), S_OK);
-  EXPECT_EQ(MachineStore(), before);
+  // The served classes' CLSID keys stay, emptied (they would keep their ClassData settings).
+  registry::RegFile after = MachineStore();
+  std::size_t emptied = 0;
+  std::erase_if(after.keys, [&](const registry::RegFileKey& key) {
+    for (const object::CoclassInfo& info : resources::kCoclasses) {
+      const std::u16string tail = u"\\CLSID\\" + object::GuidToString(info.clsid);
+      if (info.served && key.subKey.size() > tail.size() &&
+          text::EqualsIgnoringAsciiCase(
+              std::u16string_view(key.subKey).substr(key.subKey.size() - tail.size()), tail)) {
+        EXPECT_TRUE(key.values.empty()) << text::Utf16ToUtf8(key.subKey);
+        ++emptied;
+        return true;
+      }
+    }
+    return false;
+  });
+  EXPECT_EQ(emptied, 6u);
+  EXPECT_EQ(after, before);
   for (const DeploymentFile& file : DeploymentFiles()) {
     EXPECT_FALSE(files::PathExists(Installed(file.path))) << file.path;
   }

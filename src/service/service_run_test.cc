@@ -242,9 +242,12 @@ class MessageRecorder : public WindowHandler {
  public:
   LRESULT HandleWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM) override {
     messages.emplace_back(message, wParam);
+    const std::u16string* text = messaging::DispatchedMessageText();
+    texts.push_back(text == nullptr ? u"(none)" : *text);
     return 0;
   }
   std::vector<std::pair<UINT, WPARAM>> messages;
+  std::vector<std::u16string> texts;
 };
 
 TEST(BroadcastRelayTest, ABroadcastFromTheBusReachesTheWindowsAndIsNotSentBack) {
@@ -259,13 +262,15 @@ TEST(BroadcastRelayTest, ABroadcastFromTheBusReachesTheWindowsAndIsNotSentBack) 
   const UINT changed = RegisterWindowMessageW(u"QX KVO Ctx Changed");
   ASSERT_EQ(recorder.messages.size(), 1u);
   EXPECT_EQ(recorder.messages[0], (std::pair<UINT, WPARAM>{changed, WPARAM{1} << 16}));
+  EXPECT_EQ(recorder.texts[0], u"#Mfg#Class");
   EXPECT_EQ(hooked, 0);
 }
 
 TEST(BroadcastRelayTest, ABroadcastOfThisProcessGoesOutWithItsNameAndKind) {
   const bus::BroadcastMessage sent =
-      BroadcastRelay::ToBus({0xC123, u"QX KVO Ctx Changed", (WPARAM{1} << 16) | 7, 0});
+      BroadcastRelay::ToBus({0xC123, u"QX KVO Ctx Changed", (WPARAM{1} << 16) | 7, 0, u"#Mfg"});
   EXPECT_EQ(sent.message_name, u"QX KVO Ctx Changed");
+  EXPECT_EQ(sent.context_id, u"#Mfg");
   EXPECT_EQ(sent.change_kind, 1u);
 }
 

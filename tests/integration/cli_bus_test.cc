@@ -1,6 +1,6 @@
 // ctxmgr --bus: the context commands against the service on a private bus instead of in the
 // program, a state file saved by the service under a name relative to the tool's folder, and the
-// commands that work on the store directly refused over the bus.
+// commands that work on the store directly, which take no --bus.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,8 +43,7 @@ TEST(CliBusTest, TheContextCommandsRunAgainstTheService) {
 
   const test_support::ProgramRun refused = ctxmgr({"reg", "query", "HKLM"});
   EXPECT_EQ(refused.exit_code, 2);
-  EXPECT_NE(refused.err.find("--bus: reg query runs in this process only"), std::string::npos)
-      << refused.err;
+  EXPECT_NE(refused.err.find("--bus"), std::string::npos) << refused.err;
   EXPECT_EQ(bus.StopServer(), 0);
 }
 

@@ -43,9 +43,6 @@ constexpr OptionSpec kGlobalOptions[] = {
     {"store", "DIR",
      "the store's directory (default: CTXMGR_STATE_DIR, else the machine's store in "
      "/var/lib/ctxmgr)"},
-    {"bus", "WHERE",
-     "run against the service on the bus WHERE (system, session or a D-Bus address) instead of "
-     "in this process; for the context, expansion, settings and state-file commands"},
     {"help", "", "print the help of the command and do nothing else"},
     {"version", "", "print the tool's version and do nothing else"},
     {"quiet", "", "show no progress line on long work (shown only on a terminal)"},

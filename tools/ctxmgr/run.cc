@@ -14,17 +14,6 @@
 namespace ctxmgr::cli {
 namespace {
 
-// The commands whose work is the manager's, so that the service can do it.
-bool RunsOverTheBus(std::string_view command) {
-  constexpr std::string_view kOverTheBus[] = {"list",         "show",         "get",     "set",
-                                              "func get",     "func set",     "strings", "expand",
-                                              "settings get", "settings set", "save",    "load"};
-  for (const std::string_view name : kOverTheBus) {
-    if (name == command) return true;
-  }
-  return false;
-}
-
 void Print(FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
@@ -89,13 +78,10 @@ int Run(std::span<const std::string> args) {
                          invocation.command);
     }
   }
-  if (const auto where = invocation.Value("bus")) {
-    if (where->empty())
+  // The commands that take kBusOption; doctor's --bus names the bus it looks at.
+  if (const auto where = invocation.Value("bus"); where && invocation.command->name != "doctor") {
+    if (where->empty()) {
       return ReportUsage(UsageError("--bus needs system, session or an address"),
-                         invocation.command);
-    if (!RunsOverTheBus(invocation.command->name)) {
-      return ReportUsage(UsageError(Concatenate(
-                             {"--bus: ", invocation.command->name, " runs in this process only"})),
                          invocation.command);
     }
     UseBus(*where);
