@@ -83,14 +83,14 @@ class ModuleRegistrationTest : public registry::TemporaryStore {
  protected:
   void ExpectUnregisteringRemovesWhatRegistrationWrote(bool other_services);
 
-  InstallSetup Setup() const { return {kModule, root_.path()}; }
+  InstallSetup TheSetup() const { return {kModule, root_.path()}; }
   std::string Installed(std::string_view path) const { return InstalledPath(root_.path(), path); }
 
   test_support::TemporaryDirectory root_{"ctxmgr-root"};
 };
 
 TEST_F(ModuleRegistrationTest, WritesTheModulesEntriesAndTheDeploymentFiles) {
-  ASSERT_EQ(RegisterModule(Setup()), S_OK);
+  ASSERT_EQ(RegisterModule(TheSetup()), S_OK);
   const std::u16string appid = object::GuidToString(APPID_qxctxmod);
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, u"AppID\\" + appid, nullptr), u"qxctxmod");
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, u"AppID\\" + appid, u"LocalService"), u"qxctxsvc");
@@ -129,12 +129,12 @@ TEST_F(ModuleRegistrationTest, WritesTheModulesEntriesAndTheDeploymentFiles) {
 }
 
 TEST_F(ModuleRegistrationTest, RegisteringTwiceChangesNothing) {
-  ASSERT_EQ(RegisterModule(Setup()), S_OK);
+  ASSERT_EQ(RegisterModule(TheSetup()), S_OK);
   const registry::RegFile first = MachineStore();
   const std::string unit = Installed("etc/systemd/system/qxctxsvc.service");
   struct stat before {};
   ASSERT_EQ(::stat(unit.c_str(), &before), 0);
-  ASSERT_EQ(RegisterModule(Setup()), S_OK);
+  ASSERT_EQ(RegisterModule(TheSetup()), S_OK);
   EXPECT_EQ(MachineStore(), first);
   struct stat after {};
   ASSERT_EQ(::stat(unit.c_str(), &after), 0);
@@ -186,9 +186,9 @@ void ModuleRegistrationTest::ExpectUnregisteringRemovesWhatRegistrationWrote(boo
     Write(HKEY_LOCAL_MACHINE, kSvcHostKey, kGroup, REG_MULTI_SZ, Units(u"other\0\0"sv));
   }
   const registry::RegFile before = MachineStore();
-  ASSERT_EQ(RegisterModule(Setup()), S_OK);
+  ASSERT_EQ(RegisterModule(TheSetup()), S_OK);
   ASSERT_NE(MachineStore(), before);
-  ASSERT_EQ(UnregisterModule(Setup()), S_OK);
+  ASSERT_EQ(UnregisterModule(TheSetup()), S_OK);
   // The served classes' CLSID keys stay, emptied (they would keep their ClassData settings).
   registry::RegFile after = MachineStore();
   std::size_t emptied = 0;
@@ -222,16 +222,16 @@ TEST_F(ModuleRegistrationTest, UnregisteringTheGroupsOnlyServiceRemovesTheList) 
 }
 
 TEST_F(ModuleRegistrationTest, UnregisteringWithoutTheServiceStillRemovesTheAppId) {
-  ASSERT_EQ(RegisterModule(Setup()), S_OK);
+  ASSERT_EQ(RegisterModule(TheSetup()), S_OK);
   ASSERT_EQ(files::RemoveFile(Installed("etc/systemd/system/qxctxsvc.service")), 0);
-  ASSERT_EQ(UnregisterModule(Setup()), S_OK);
+  ASSERT_EQ(UnregisterModule(TheSetup()), S_OK);
   const std::u16string appid = object::GuidToString(APPID_qxctxmod);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, u"AppID\\" + appid));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, u"AppID\\qxctxmod.DLL"));
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, u"AppID"));
   EXPECT_FALSE(resources::ServedClassesRegistered());
   // Unregistering a module never registered succeeds too.
-  EXPECT_EQ(UnregisterModule(Setup()), S_OK);
+  EXPECT_EQ(UnregisterModule(TheSetup()), S_OK);
 }
 
 TEST_F(ModuleRegistrationTest, AFailedInstallEndsRegistrationWithOneLineOnStderr) {
@@ -247,9 +247,9 @@ TEST_F(ModuleRegistrationTest, AFailedInstallEndsRegistrationWithOneLineOnStderr
 
 TEST_F(ModuleRegistrationTest, TheThreadsLocaleIsPutBack) {
   ASSERT_EQ(SetThreadLocale(0x0407), TRUE);
-  EXPECT_EQ(RegisterModule(Setup()), S_OK);
+  EXPECT_EQ(RegisterModule(TheSetup()), S_OK);
   EXPECT_EQ(GetThreadLocale(), 0x0407u);
-  EXPECT_EQ(UnregisterModule(Setup()), S_OK);
+  EXPECT_EQ(UnregisterModule(TheSetup()), S_OK);
   EXPECT_EQ(GetThreadLocale(), 0x0407u);
   SetThreadLocale(LOCALE_USER_DEFAULT);
 }
