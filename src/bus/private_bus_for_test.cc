@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace ctxmgr::bus_test {
 
@@ -25,6 +26,7 @@ constexpr char kConfig[] = R"(<!DOCTYPE busconfig PUBLIC
   <listen>unix:path=@DIR@/bus</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
+    <allow user="*"/>
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -68,10 +70,23 @@ PrivateBus::~PrivateBus() {
   }
 }
 
-bool PrivateBus::Start(const std::string& server) {
+int PrivateBus::StopServer() {
+  if (server_ <= 0) return -1;
+  kill(server_, SIGTERM);
+  int status = 0;
+  const pid_t waited = waitpid(server_, &status, 0);
+  server_ = -1;
+  return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool PrivateBus::Start(const std::string& server, const std::vector<std::string>& arguments) {
   std::string pattern = (std::filesystem::temp_directory_path() / "ctxmgr-bus-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return false;
   directory_ = pattern;
+  // Other users may reach the socket: the tests of callers without rights connect as them.
+  std::filesystem::permissions(directory_, std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_exec);
   std::string config = kConfig;
   config.replace(config.find("@DIR@"), 5, directory_);
   std::ofstream(directory_ + "/bus.conf") << config;
@@ -97,7 +112,13 @@ bool PrivateBus::Start(const std::string& server) {
     for (int i = 0; i < 500 && !std::filesystem::exists(directory_ + "/bus"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    execl(server.c_str(), server.c_str(), address_.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(server.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(address_.data());
+    argv.push_back(nullptr);
+    execv(server.c_str(), argv.data());
     _exit(127);
   }
   for (int i = 0; i < 1000; ++i) {

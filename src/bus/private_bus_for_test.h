@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace ctxmgr::bus_test {
 
@@ -17,10 +18,14 @@ class PrivateBus {
   PrivateBus& operator=(const PrivateBus&) = delete;
   ~PrivateBus();
 
-  // Starts the daemon and `server` (given the bus address); false, with a message on stderr,
-  // when either did not come up.
-  bool Start(const std::string& server);
+  // Starts the daemon and `server` (given `arguments`, then the bus address); false, with a
+  // message on stderr, when either did not come up.
+  bool Start(const std::string& server, const std::vector<std::string>& arguments = {});
   const std::string& address() const { return address_; }
+  // The temporary directory: the server's store is state/ and its home home/ in it.
+  const std::string& directory() const { return directory_; }
+  // Sends the server SIGTERM and answers its exit status (-1 when it did not exit normally).
+  int StopServer();
 
  private:
   std::string directory_;

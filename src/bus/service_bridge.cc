@@ -173,7 +173,14 @@ int ServiceBridge::FindObject(sd_bus* bus, const char* path, const char* interfa
 
 int ServiceBridge::OnMethod(sd_bus_message* call, void* userdata, sd_bus_error*) {
   try {
-    return Dispatch(call, *static_cast<const ExportedInterface*>(userdata));
+    const auto& target = *static_cast<const ExportedInterface*>(userdata);
+    // The files this call names are opened with the caller's rights, never the service's.
+    std::optional<files::FileIdentity> caller = target.object->bridge->callers_.Of(call);
+    if (!caller) {
+      return ReplyHResultError(call, E_ACCESSDENIED, nullptr, "the caller could not be identified");
+    }
+    const files::CallerScope acting_for(std::move(*caller));
+    return Dispatch(call, target);
   } catch (const std::bad_alloc&) {
     return ReplyHResultError(call, E_OUTOFMEMORY, nullptr, "");
   }

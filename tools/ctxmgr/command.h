@@ -60,5 +60,11 @@ struct Invocation {
 
 // The option that every command printing data has.
 inline constexpr OptionSpec kJsonOption = {"json", "", "print the result as JSON (shape below)"};
+// The commands whose work is the manager's take it: the manager is then the service's.
+inline constexpr OptionSpec kBusOption = {
+    "bus", "WHERE",
+    "run against the service on the bus WHERE (system, session or a D-Bus address) instead of "
+    "in this process"};
+inline constexpr OptionSpec kBusOptions[] = {kBusOption};
 
 }  // namespace ctxmgr::cli

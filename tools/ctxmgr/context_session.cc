@@ -5,8 +5,12 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "bus/bus_client.h"
 #include "command_line.h"
 #include "context/context_id.h"
 #include "context/manager/ctx_mgr.h"
@@ -15,6 +19,8 @@
 #include "platform/object/variant.h"
 #include "platform/text/utf.h"
 #include "resources/class_registration.h"
+#include "resources/ctxmgr_dispatch.h"
+#include "resources/ctxmgr_proxies.h"
 
 namespace ctxmgr::cli {
 namespace {
@@ -26,7 +32,47 @@ std::u16string ModulePath() {
   return length > 0 ? text::Utf8ToUtf16(std::string_view(path.data(), length)) : u"ctxmgr";
 }
 
+std::optional<std::string>& BusWhere() {
+  static std::optional<std::string> where;
+  return where;
+}
+
+// One connection for the program: every proxy it hands out needs it.
+std::shared_ptr<bus::BusClient>& TheClient() {
+  static auto* client = new std::shared_ptr<bus::BusClient>();
+  return *client;
+}
+
+Outcome OpenServiceManager(ComPtr<DIQXKVOCtxMgr>* manager) {
+  std::shared_ptr<bus::BusClient>& client = TheClient();
+  if (!client) {
+    auto types = std::make_shared<bus::TypeRegistry>();
+    types->AddLibrary(resources::DispatchTables(), resources::ProxyFactories());
+    const HRESULT connected = bus::BusClient::Connect(BusWhere()->c_str(), types, &client);
+    if (FAILED(connected)) {
+      return {connected, Concatenate({"cannot reach the service on the bus ", *BusWhere()})};
+    }
+  }
+  const HRESULT created = client->CreateInstance(u"QXKVO.CtxMgr", DIQXKVOCtxMgr::kIid,
+                                                 reinterpret_cast<void**>(manager->GetAddressOf()));
+  if (FAILED(created)) return {created, "the service cannot create a context manager"};
+  return {};
+}
+
 }  // namespace
+
+void UseBus(const std::string& where) { BusWhere() = where; }
+
+bool UsingBus() { return BusWhere().has_value(); }
+
+std::u16string FileForManager(const std::u16string& file) {
+  if (!UsingBus()) return file;
+  const std::filesystem::path path(text::Utf16ToUtf8(file));
+  if (path.is_absolute()) return file;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? file : text::Utf8ToUtf16(absolute.string());
+}
 
 Outcome RegisterServedClassesIfMissing() {
   if (!resources::ServedClassesRegistered()) {
@@ -37,6 +83,7 @@ Outcome RegisterServedClassesIfMissing() {
 }
 
 Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager) {
+  if (UsingBus()) return OpenServiceManager(manager);
   if (Outcome registered = RegisterServedClassesIfMissing(); FAILED(registered.result)) {
     return registered;
   }

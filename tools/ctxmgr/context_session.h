@@ -18,7 +18,17 @@ namespace ctxmgr::cli {
 // at first use (the manager's default manufacturer and the ProgIDs live there).
 Outcome RegisterServedClassesIfMissing();
 
+// With --bus, the manager is the service's, reached through the client library on that bus
+// ("system", "session" or an address); the connection lasts as long as the program. Without it,
+// the manager lives in this process.
+void UseBus(const std::string& where);
+bool UsingBus();
+
 Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager);
+
+// A file the manager opens, as it must be named to it: over the bus the service resolves names
+// from its own folder, so a relative name is made absolute from this program's.
+std::u16string FileForManager(const std::u16string& file);
 
 // An empty ID is the manager's manufacturer context.
 Outcome FindContext(DIQXKVOCtxMgr* manager, const std::string& id, ComPtr<DIQXKVOCtxDesc>* desc);

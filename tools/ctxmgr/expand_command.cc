@@ -41,7 +41,7 @@ const CommandSpec kExpandCommand = {
         "Expand the place-holders of TEXT with a context's strings; exit status 3 "
         "(S_FALSE) when one is left, the text being printed all the same.",
     .arguments = kArguments,
-    .options = {},
+    .options = kBusOptions,
     .json = R"(  {"text": "/home/user/Pictures/scan.png"})",
     .run = &Expand,
 };

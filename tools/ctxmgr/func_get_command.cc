@@ -45,7 +45,7 @@ const CommandSpec kFuncGetCommand = {
     .name = "func get",
     .summary = "Print a datum of a device instance's function.",
     .arguments = kArguments,
-    .options = {},
+    .options = kBusOptions,
     .json = R"(  {"data": "600"})",
     .run = &FunctionGet,
 };

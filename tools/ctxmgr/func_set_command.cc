@@ -45,7 +45,7 @@ const CommandSpec kFuncSetCommand = {
     .name = "func set",
     .summary = "Write a datum of a device instance's function (its key is made when missing).",
     .arguments = kArguments,
-    .options = {},
+    .options = kBusOptions,
     .json = "",
     .run = &FunctionSet,
 };

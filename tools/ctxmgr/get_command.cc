@@ -23,7 +23,7 @@ const CommandSpec kGetCommand = {
         "Print one property of a context (a string property without a value prints an "
         "empty line; a number property without one fails).",
     .arguments = kArguments,
-    .options = {},
+    .options = kBusOptions,
     .json = R"(  {"name": "SerialNumber", "value": "SN-1"}   (value: a string, a number or null))",
     .run = &Get,
 };

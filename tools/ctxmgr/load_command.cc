@@ -23,6 +23,7 @@ constexpr ArgumentSpec kArguments[] = {
 
 constexpr OptionSpec kOptions[] = {
     kPrefixOption,
+    kBusOption,
     {"then-list", "", "list the contexts the manager holds after the load, as ctxmgr list does"},
 };
 

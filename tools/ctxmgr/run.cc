@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "command_table.h"
 #include "commands.h"
+#include "context_session.h"
 #include "help_text.h"
 #include "platform/registry/store_location.h"
 #include "platform/registry/store_problem.h"
@@ -76,6 +77,14 @@ int Run(std::span<const std::string> args) {
       return ReportUsage(UsageError(Concatenate({"--store ", *store, ": ", problem})),
                          invocation.command);
     }
+  }
+  // The commands that take kBusOption; doctor's --bus names the bus it looks at.
+  if (const auto where = invocation.Value("bus"); where && invocation.command->name != "doctor") {
+    if (where->empty()) {
+      return ReportUsage(UsageError("--bus needs system, session or an address"),
+                         invocation.command);
+    }
+    UseBus(*where);
   }
   registry::SetStoreWaitNotice(&AnnounceStoreWait);
   registry::ClearStoreProblem();

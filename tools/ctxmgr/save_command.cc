@@ -18,7 +18,7 @@ constexpr ArgumentSpec kArguments[] = {
      "and lines stay, nothing is deleted"},
 };
 
-constexpr OptionSpec kOptions[] = {kPrefixOption};
+constexpr OptionSpec kOptions[] = {kPrefixOption, kBusOption};
 
 }  // namespace
 

@@ -3,11 +3,16 @@
 namespace ctxmgr::cli {
 namespace {
 
+// As qxctxsvc's own table (src/service/qxctxsvc_main.cc) has them.
 constexpr OptionSpec kServiceOptions[] = {
-    {"bus", "ADDRESS",
-     "serve on the D-Bus bus at ADDRESS instead of the system bus (a private bus for tests)"},
-    {"help", "", "print the options and do nothing else"},
-    {"version", "", "print the service's version and do nothing else"},
+    {"register", "",
+     "write the service's registry entries and install its unit, D-Bus activation file and bus "
+     "policy"},
+    {"unregister", "", "remove what --register wrote"},
+    {"root", "DIR", "install or remove the deployment files below DIR (default /)"},
+    {"run", "", "run the service until SIGTERM"},
+    {"bus", "WHERE", "the bus --run serves on: system (the default), session or a D-Bus address"},
+    {"help", "", "show the options and do nothing else"},
 };
 
 }  // namespace

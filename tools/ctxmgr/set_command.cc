@@ -19,7 +19,7 @@ const CommandSpec kSetCommand = {
     .name = "set",
     .summary = "Write one property of a context.",
     .arguments = kArguments,
-    .options = {},
+    .options = kBusOptions,
     .json = "",
     .run = &Set,
 };

@@ -42,7 +42,7 @@ const CommandSpec kSettingsGetCommand = {
     .name = "settings get",
     .summary = "Print a setting of the manager (PCFriendlyName falls back on the computer's name).",
     .arguments = kArguments,
-    .options = {},
+    .options = kBusOptions,
     .json = R"(  {"name": "DefaultLocaleID", "value": 1033})",
     .run = &SettingsGet,
 };

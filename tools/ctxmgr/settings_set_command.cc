@@ -39,7 +39,7 @@ const CommandSpec kSettingsSetCommand = {
         "Write a setting of the manager (ManufacturerName writes \"Manufacturer\" into "
         "that manufacturer's key; the default manufacturer stays as it is).",
     .arguments = kArguments,
-    .options = {},
+    .options = kBusOptions,
     .json = "",
     .run = &SettingsSet,
 };

@@ -43,7 +43,7 @@ const CommandSpec kShowCommand = {
     .name = "show",
     .summary = "Show every property of a context, its registry path and its strings.",
     .arguments = kArguments,
-    .options = {},
+    .options = kBusOptions,
     .json = R"(  {"id": "#Mfg#Class#Inst", "level": 3, "registryPath": "Software\\...",
    "properties": {"InstallIndex": 1, "SerialNumber": null, ...},
    "strings": [{"name": "Serial", "id": 0, "value": "42"}, ...]})",

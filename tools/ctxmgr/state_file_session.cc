@@ -3,6 +3,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "context_session.h"
 #include "ini_file_argument.h"
 #include "persistence/state_file_progress.h"
 #include "platform/object/bstr.h"
@@ -20,7 +21,7 @@ Outcome PersistManager(DIQXKVOCtxMgr* manager, const Invocation& invocation, boo
   if (FAILED(ComPtr<DIQXKVOCtxMgr>(manager).As(&storage))) {
     return {E_NOINTERFACE, "the manager has no state file"};
   }
-  const object::UniqueBstr file_bstr = object::UniqueBstr::From(file);
+  const object::UniqueBstr file_bstr = object::UniqueBstr::From(FileForManager(file));
   const object::UniqueBstr prefix_bstr = object::UniqueBstr::From(*prefix);
   if (file_bstr.is_null() || prefix_bstr.is_null()) return {E_OUTOFMEMORY, "out of memory"};
   ProgressLine progress(Concatenate({saving ? "saving " : "loading ", name}), "contexts",

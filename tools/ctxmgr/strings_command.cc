@@ -26,7 +26,7 @@ const CommandSpec kStringsCommand = {
     .name = "strings",
     .summary = "List the strings of a context as NAME=VALUE.",
     .arguments = kArguments,
-    .options = {},
+    .options = kBusOptions,
     .json = R"(  [{"name": "Serial", "id": 0, "value": "42"}, ...])",
     .run = &Strings,
 };

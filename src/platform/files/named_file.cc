@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/caller_identity.h"
 #include "platform/files/descriptor.h"
 #include "platform/files/whole_file.h"
 
@@ -64,6 +65,8 @@ bool FollowLinks(std::string path, std::string* target, int* error) {
 
 FileProblem WriteNamedFile(const std::string& path, std::string_view content, unsigned mode) {
   if (path.empty()) return FromError(ENOENT);
+  const ActingAsCaller caller;
+  if (caller.error() != 0) return FromError(EACCES);
   std::string target;
   int error = 0;
   if (!FollowLinks(path, &target, &error)) return FromError(error);
@@ -80,6 +83,8 @@ FileProblem WriteNamedFile(const std::string& path, std::string_view content, un
 }
 
 FileProblem ReadNamedFile(const std::string& path, std::size_t maxBytes, std::string* content) {
+  const ActingAsCaller caller;
+  if (caller.error() != 0) return FromError(EACCES);
   struct stat before {};
   if (::stat(path.c_str(), &before) != 0) return FromError(errno);
   if (!S_ISREG(before.st_mode)) return NotRegular(before.st_mode);

@@ -23,9 +23,7 @@ HookSlot& TheHookSlot() {
 thread_local const MSG* dispatched_message = nullptr;
 
 void PostBroadcast(UINT message, WPARAM wParam, LPARAM lParam, std::u16string_view text) {
-  for (const WindowTarget& target : AllWindows()) {
-    target.apartment->Post({target.window, message, wParam, lParam, std::u16string(text)});
-  }
+  PostToProcessWindows(message, wParam, lParam, text);
   BroadcastHook hook;
   {
     HookSlot& slot = TheHookSlot();
@@ -64,6 +62,12 @@ LRESULT DispatchTo(WindowHandler* handler, const MSG* message) {
 }
 
 }  // namespace
+
+void PostToProcessWindows(UINT message, WPARAM wParam, LPARAM lParam, std::u16string_view text) {
+  for (const WindowTarget& target : AllWindows()) {
+    target.apartment->Post({target.window, message, wParam, lParam, std::u16string(text)});
+  }
+}
 
 int DeliverPendingMessages() {
   Apartment& apartment = CurrentApartment();

@@ -25,6 +25,7 @@ using HWND = ::HWND__*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+using LONG_PTR = std::intptr_t;
 using ATOM = WORD;
 
 struct MSG {
@@ -75,6 +76,13 @@ HWND CreateMessageWindow(WindowHandler* handler);
 // dropped unhandled.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
+
+// A window's one extra word (index 0), 0 until set; any other index gives 0 and sets nothing.
+// Set answers the word's previous value (0 also for a window that is not live).
+LONG_PTR GetWindowLongPtrW(HWND window, int index);
+LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
+// The default processing of a message no handler takes: nothing, 0, as hidden windows need.
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // One number in 0xC000..0xFFFF per name for the life of the process (ASCII letters compare
 // without regard to case); 0 for a null or empty name, a name longer than kMaxAtomNameChars or
@@ -146,6 +154,10 @@ struct Broadcast {
 };
 using BroadcastHook = std::function<void(const Broadcast&)>;
 void SetBroadcastHook(BroadcastHook hook);
+
+// Posts to every live window of the process, as a broadcast does, but without the hook: for a
+// broadcast that came from another process, which must not be sent back out.
+void PostToProcessWindows(UINT message, WPARAM wParam, LPARAM lParam, std::u16string_view text);
 
 }  // namespace messaging
 

@@ -20,6 +20,7 @@ constexpr std::uintptr_t kFirstHandle = 0x10000;
 struct WindowRecord {
   std::shared_ptr<Apartment> apartment;
   WindowHandler* handler;
+  LONG_PTR extra_word = 0;  // the window's one extra word, index 0
 };
 
 struct Table {
@@ -135,5 +136,26 @@ BOOL DestroyWindow(HWND window) {
 BOOL IsWindow(HWND window) {
   return messaging::ApartmentOfWindow(window) != nullptr ? TRUE : FALSE;
 }
+
+LONG_PTR GetWindowLongPtrW(HWND window, int index) {
+  if (index != 0) return 0;
+  messaging::Table& table = messaging::TheTable();
+  const std::lock_guard lock(table.mutex);
+  const auto found = table.windows.find(messaging::Key(window));
+  return found == table.windows.end() ? 0 : found->second.extra_word;
+}
+
+LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
+  if (index != 0) return 0;
+  messaging::Table& table = messaging::TheTable();
+  const std::lock_guard lock(table.mutex);
+  const auto found = table.windows.find(messaging::Key(window));
+  if (found == table.windows.end()) return 0;
+  const LONG_PTR previous = found->second.extra_word;
+  found->second.extra_word = value;
+  return previous;
+}
+
+LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 }  // namespace ctxmgr

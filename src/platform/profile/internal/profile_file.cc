@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/files/caller_identity.h"
 #include "platform/files/whole_file.h"
 #include "platform/profile/internal/named_file.h"
 
@@ -55,6 +56,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 LoadedFile LoadProfileFile(const std::string& path) {
   LoadedFile loaded;
+  // The caller's file, with the caller's rights (a service's caller, when there is one).
+  const files::ActingAsCaller caller;
+  if (caller.error() != 0) {
+    loaded.error = EACCES;
+    return loaded;
+  }
   // O_NONBLOCK: opening a FIFO must not wait for a writer before it can be refused.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -70,6 +77,8 @@ LoadedFile LoadProfileFile(const std::string& path) {
 }
 
 int UpdateProfileFile(const std::string& path, const std::function<bool(IniText&)>& change) {
+  const files::ActingAsCaller caller;
+  if (caller.error() != 0) return EACCES;
   const NamedFileTarget target = ResolveNamedFileTarget(path);
   if (target.error != 0) return target.error;
   for (int attempt = 0; attempt < kMaxLockAttempts; ++attempt) {

@@ -1,0 +1,61 @@
+// ctxmgr --bus: the context commands against the service on a private bus instead of in the
+// program, a state file saved by the service under a name relative to the tool's folder, and the
+// commands that work on the store directly, which take no --bus.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bus/private_bus_for_test.h"
+#include "platform/files/whole_file.h"
+#include "platform/test_support/child_process.h"
+#include "platform/test_support/temporary_directory.h"
+
+namespace ctxmgr {
+namespace {
+
+TEST(CliBusTest, TheContextCommandsRunAgainstTheService) {
+  bus_test::PrivateBus bus;
+  ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
+  // The tool's own store is elsewhere and stays empty: the service's is the one used.
+  test_support::TemporaryDirectory own("ctxmgr-cli-own");
+  const test_support::EnvironmentChanges environment = {{"CTXMGR_STATE_DIR", own.path()},
+                                                        {"HOME", own.path()}};
+  const auto ctxmgr = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--bus", bus.address()});
+    return test_support::RunProgram(CTXMGR_CLI, arguments, environment);
+  };
+  const test_support::ProgramRun expanded = ctxmgr({"expand", "", "plain text"});
+  EXPECT_EQ(expanded.exit_code, 0) << expanded.err;
+  EXPECT_EQ(expanded.out, "plain text\n");
+  const test_support::ProgramRun listed = ctxmgr({"list", "--json"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+
+  // A relative name is the tool's, not the service's folder.
+  test_support::TemporaryDirectory work("ctxmgr-cli-work");
+  const std::string saved_from = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(work.path().c_str()), 0);
+  const test_support::ProgramRun saved = ctxmgr({"save", "state.ini"});
+  ASSERT_EQ(::chdir(saved_from.c_str()), 0);
+  EXPECT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_EQ(files::ReadWholeFile(work.Path("state.ini")).error, 0);
+
+  const test_support::ProgramRun refused = ctxmgr({"reg", "query", "HKLM"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("--bus"), std::string::npos) << refused.err;
+  EXPECT_EQ(bus.StopServer(), 0);
+}
+
+TEST(CliBusTest, AServiceThatIsNotThereIsOneErrorLine) {
+  test_support::TemporaryDirectory own("ctxmgr-cli-own");
+  const test_support::ProgramRun run =
+      test_support::RunProgram(CTXMGR_CLI, {"--bus", "unix:path=" + own.Path("none"), "list"},
+                               {{"CTXMGR_STATE_DIR", own.path()}, {"HOME", own.path()}});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("cannot reach the service on the bus unix:path="), std::string::npos)
+      << run.err;
+}
+
+}  // namespace
+}  // namespace ctxmgr
