@@ -96,12 +96,16 @@ void BM_ExportWithinTheLimit(benchmark::State& state) {
   store.AddComb(state.range(0));
   for (auto _ : state) {
     RegFile file;
-    std::string bytes, problem;
-    if (ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep", &file) != ERROR_SUCCESS ||
-        !WriteRegFile(file, RegFileEncoding::kUtf8, &bytes, &problem)) {
+    if (ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep", &file) != ERROR_SUCCESS) {
       state.SkipWithError("export");
+      break;
     }
-    benchmark::DoNotOptimize(bytes.data());
+    Result<std::string> bytes = WriteRegFile(file, RegFileEncoding::kUtf8);
+    if (!bytes.ok()) {
+      state.SkipWithError("export");
+      break;
+    }
+    benchmark::DoNotOptimize(bytes->data());
   }
   state.counters["per_key"] = benchmark::Counter(
       static_cast<double>(state.range(0)),

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   cli::CommandLine line;
   const cli::Outcome parsed = cli::ParseCommandLine(args, &line);
-  Expect(ctxmgr::SUCCEEDED(parsed.result) || parsed.usage, "a refused line is a usage error");
-  if (ctxmgr::SUCCEEDED(parsed.result)) {
+  Expect(parsed.ok() || parsed.usage(), "a refused line is a usage error");
+  if (parsed.ok()) {
     const cli::Invocation& invocation = line.invocation;
     Expect(invocation.arguments.size() <= line.words.size(), "the arguments are among the words");
     for (const auto& [name, value] : invocation.options) {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (invocation.command != nullptr) {
       const cli::Outcome checked = cli::CheckArguments(invocation);
-      Expect(ctxmgr::SUCCEEDED(checked.result) || checked.usage, "a wrong count is a usage error");
+      Expect(checked.ok() || checked.usage(), "a wrong count is a usage error");
       Expect(!cli::CommandHelp(*invocation.command).empty(), "every command has its help");
     }
   }

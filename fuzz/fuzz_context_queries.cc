@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string word(reinterpret_cast<const char*>(data), size);
   LONG number = 0;
   const cli::Outcome parsed = cli::ParseNumber(word, "VALUE", &number);
-  Expect(SUCCEEDED(parsed.result) || parsed.result == E_INVALIDARG, "a number or refused");
-  if (SUCCEEDED(parsed.result)) {
+  Expect(parsed.ok() || parsed.code() == E_INVALIDARG, "a number or refused");
+  if (parsed.ok()) {
     Expect(std::to_string(number) == word || word[0] == '0' ||
                (word[0] == '-' && word.size() > 1 && word[1] == '0'),
            "a number read back is the word, but for leading zeros");

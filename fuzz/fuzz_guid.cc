@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_expect.h"
+#include "platform/base/hresult.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using ctxmgr::fuzzing::Expect;

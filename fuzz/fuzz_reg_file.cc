@@ -12,17 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ctxmgr::registry;
   using ctxmgr::fuzzing::Expect;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  RegFileError error;
-  const auto file = ParseRegFile(bytes, &error);
-  if (!file) {
-    Expect(error.line != 0 && !error.message.empty(), "a refusal names its line and its fault");
+  const ctxmgr::Result<RegFile> file = ParseRegFile(bytes);
+  if (!file.ok()) {
+    Expect(file.line() != 0 && !file.message().empty(), "a refusal names its line and its fault");
     return 0;
   }
   for (auto encoding : {RegFileEncoding::kUtf8, RegFileEncoding::kUtf16}) {
-    std::string written, problem;
-    Expect(WriteRegFile(*file, encoding, &written, &problem), "parsed names are writable");
-    const auto again = ParseRegFile(written, &error);
-    Expect(again && *again == *file, "what is written reads back to the same model");
+    const ctxmgr::Result<std::string> written = WriteRegFile(*file, encoding);
+    Expect(written.ok(), "parsed names are writable");
+    const ctxmgr::Result<RegFile> again = ParseRegFile(*written);
+    Expect(again.ok() && *again == *file, "what is written reads back to the same model");
   }
   return 0;
 }

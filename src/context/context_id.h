@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/hresult.h"
 #include "platform/object/bstr.h"
-#include "platform/object/hresult.h"
 #include "resources/ctxmgr_interfaces.h"
 
 namespace ctxmgr {

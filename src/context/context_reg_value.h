@@ -3,8 +3,8 @@
 // these two. Platform errors never escape: every failure is E_FAIL.
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "platform/object/bstr.h"
-#include "platform/object/hresult.h"
 #include "resources/ctxmgr_interfaces.h"
 
 namespace ctxmgr {

@@ -18,10 +18,10 @@
 #include <string_view>
 
 #include "drives/device_snapshot.h"
+#include "platform/base/hresult.h"
 #include "platform/devices/device_table.h"
 #include "platform/devices/device_tree.h"
 #include "platform/object/bstr.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr::drives {
 

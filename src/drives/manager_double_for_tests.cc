@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/hresult.h"
 #include "platform/object/bstr.h"
 #include "platform/object/class_factory.h"
 #include "platform/object/com_object.h"
 #include "platform/object/com_ptr.h"
 #include "platform/object/dispatch_impl.h"
-#include "platform/object/hresult.h"
 #include "platform/object/interface_map.h"
 #include "platform/object/object_root.h"
 #include "resources/ctxmgr_dispatch.h"

@@ -15,8 +15,8 @@
 
 #include <string>
 
+#include "platform/base/hresult.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr {
 

@@ -4,9 +4,9 @@
 // registered ProgID. Which failures publish is decided by the callers (call_scope.h).
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr {
 

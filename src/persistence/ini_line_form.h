@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "persistence/ini_field.h"
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 
 namespace ctxmgr::persistence {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 
 namespace ctxmgr::persistence {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "persistence/ini_field.h"
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/hresult.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 #include "platform/text/ascii_case.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 
 namespace ctxmgr::resources {
 

@@ -10,7 +10,7 @@
 // HKCR\AppID, HKCR\CLSID and HKCR\TypeLib themselves are never removed.
 #pragma once
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 #include "service/service_install.h"
 
 namespace ctxmgr::service {

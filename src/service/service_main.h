@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 
 namespace ctxmgr::service {
 

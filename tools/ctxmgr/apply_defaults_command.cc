@@ -16,7 +16,7 @@ constexpr char kDefaultSection[] = ".ProductClass.RegistryDefaults";
 Outcome ApplyDefaults(const Invocation& invocation) {
   const std::string& name = invocation.arguments[0];
   std::u16string file;
-  if (Outcome bad = IniFileArgument(name, false, &file); FAILED(bad.result)) return bad;
+  if (Outcome bad = IniFileArgument(name, false, &file); !bad.ok()) return bad;
   const std::string section = invocation.Value("section").value_or(kDefaultSection);
   const auto wide_section = WideArgument(section);
   if (!wide_section || section.empty()) {

@@ -65,12 +65,12 @@ TEST_P(ParseTest, TakesTheLineApartAsTheConventionSays) {
   CommandLine line;
   const Outcome outcome = ParseCommandLine(c.args, &line);
   if (!c.error.empty()) {
-    EXPECT_EQ(outcome.result, E_INVALIDARG);
-    EXPECT_TRUE(outcome.usage);
-    EXPECT_TRUE(outcome.what.starts_with(c.error)) << outcome.what;
+    EXPECT_EQ(outcome.code(), E_INVALIDARG);
+    EXPECT_TRUE(outcome.usage());
+    EXPECT_TRUE(outcome.message().starts_with(c.error)) << outcome.message();
     return;
   }
-  ASSERT_EQ(outcome.result, S_OK) << outcome.what;
+  ASSERT_EQ(outcome.code(), S_OK) << outcome.message();
   const CommandSpec* command = line.invocation.command;
   EXPECT_EQ(command == nullptr ? "" : std::string(command->name), c.command);
   EXPECT_EQ(line.invocation.arguments, c.arguments);
@@ -133,16 +133,16 @@ TEST(CheckArgumentsTest, CountsArgumentsAgainstTheDescription) {
   };
   for (const auto& c : cases) {
     CommandLine line;
-    ASSERT_EQ(ParseCommandLine(c.args, &line).result, S_OK);
+    ASSERT_EQ(ParseCommandLine(c.args, &line).code(), S_OK);
     const Outcome outcome = CheckArguments(line.invocation);
-    EXPECT_EQ(outcome.what, c.error);
-    EXPECT_EQ(outcome.usage, !c.error.empty());
+    EXPECT_EQ(outcome.message(), c.error);
+    EXPECT_EQ(outcome.usage(), !c.error.empty());
   }
 }
 
 TEST(HelpTextTest, NamesEveryOptionWithItsArgument) {
   CommandLine line;
-  ASSERT_EQ(ParseCommandLine(std::vector<std::string>{"reg", "add"}, &line).result, S_OK);
+  ASSERT_EQ(ParseCommandLine(std::vector<std::string>{"reg", "add"}, &line).code(), S_OK);
   EXPECT_EQ(UsageLine(*line.invocation.command),
             "ctxmgr reg add KEY [--value NAME] [--type TYPE] [--data DATA] [--separator SEP]");
   for (const CommandSpec* command : Commands()) {

@@ -84,7 +84,7 @@ Outcome RegisterServedClassesIfMissing() {
 
 Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager) {
   if (UsingBus()) return OpenServiceManager(manager);
-  if (Outcome registered = RegisterServedClassesIfMissing(); FAILED(registered.result)) {
+  if (Outcome registered = RegisterServedClassesIfMissing(); !registered.ok()) {
     return registered;
   }
   const HRESULT created = object::CreateInstance<CQXKVOCtxMgr>(
@@ -109,7 +109,7 @@ Outcome ListContexts(DIQXKVOCtxMgr* manager, bool json) {
 
 Outcome FindContext(DIQXKVOCtxMgr* manager, const std::string& id, ComPtr<DIQXKVOCtxDesc>* desc) {
   std::u16string wide;
-  if (Outcome converted = WideText(id, "ID", &wide); FAILED(converted.result)) return converted;
+  if (Outcome converted = WideText(id, "ID", &wide); !converted.ok()) return converted;
   const object::UniqueBstr bstr = object::UniqueBstr::From(wide);
   ComPtr<IDispatch> found;
   const HRESULT hr = manager->GetContextDescription(bstr.get(), found.GetAddressOf());
@@ -123,7 +123,7 @@ Outcome FindContext(DIQXKVOCtxMgr* manager, const std::string& id, ComPtr<DIQXKV
 Outcome OpenContext(const std::string& id, ComPtr<DIQXKVOCtxMgr>* manager,
                     ComPtr<DIQXKVOCtxDesc>* desc) {
   Outcome opened = OpenManager(manager);
-  if (FAILED(opened.result)) return opened;
+  if (!opened.ok()) return opened;
   return FindContext(manager->Get(), id, desc);
 }
 

@@ -36,7 +36,7 @@ Outcome ParseWrites(const Invocation& invocation, std::vector<PropertyWrite>* wr
     const std::string value = given.substr(equals + 1);
     const Outcome parsed = property->is_number ? ParseNumber(value, name, &write.number)
                                                : WideText(value, name, &write.text);
-    if (FAILED(parsed.result)) return parsed;
+    if (!parsed.ok()) return parsed;
     writes->push_back(std::move(write));
   }
   return {};
@@ -45,9 +45,8 @@ Outcome ParseWrites(const Invocation& invocation, std::vector<PropertyWrite>* wr
 Outcome Create(const Invocation& invocation) {
   const std::string& id = invocation.arguments[0];
   std::u16string wide_id, plugin, data_file;
-  if (Outcome c = WideText(id, "ID", &wide_id); FAILED(c.result)) return c;
-  if (Outcome c = WideText(invocation.Value("plugin").value_or(""), "--plugin", &plugin);
-      FAILED(c.result)) {
+  if (Outcome c = WideText(id, "ID", &wide_id); !c.ok()) return c;
+  if (Outcome c = WideText(invocation.Value("plugin").value_or(""), "--plugin", &plugin); !c.ok()) {
     return c;
   }
   // Stored as the context's baseline data file: absolute, so that it reads the same from
@@ -55,15 +54,15 @@ Outcome Create(const Invocation& invocation) {
   if (const auto file = invocation.Value("data-file"); file && !file->empty()) {
     if (Outcome c = WideText(std::filesystem::absolute(*file).lexically_normal().string(),
                              "--data-file", &data_file);
-        FAILED(c.result)) {
+        !c.ok()) {
       return c;
     }
   }
   std::vector<PropertyWrite> writes;
-  if (Outcome parsed = ParseWrites(invocation, &writes); FAILED(parsed.result)) return parsed;
+  if (Outcome parsed = ParseWrites(invocation, &writes); !parsed.ok()) return parsed;
 
   ComPtr<DIQXKVOCtxMgr> manager;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
+  if (Outcome opened = OpenManager(&manager); !opened.ok()) return opened;
   const object::UniqueBstr id_bstr = object::UniqueBstr::From(wide_id);
   const object::UniqueBstr plugin_bstr = object::UniqueBstr::From(plugin);
   const object::UniqueBstr data_file_bstr = object::UniqueBstr::From(data_file);

@@ -25,8 +25,8 @@ std::string FailureText(HRESULT hr, const std::string& id) {
 Outcome Drive(const Invocation& invocation) {
   const std::string& id = invocation.arguments[0];
   std::u16string wide_id;
-  if (Outcome c = WideText(id, "ID", &wide_id); FAILED(c.result)) return c;
-  if (Outcome registered = RegisterServedClassesIfMissing(); FAILED(registered.result)) {
+  if (Outcome c = WideText(id, "ID", &wide_id); !c.ok()) return c;
+  if (Outcome registered = RegisterServedClassesIfMissing(); !registered.ok()) {
     return registered;
   }
   const ServedClassObjects served;

@@ -12,10 +12,10 @@ namespace {
 // S_FALSE (a place-holder left) prints the text all the same and ends with exit status 3.
 Outcome Expand(const Invocation& invocation) {
   std::u16string id, source;
-  if (Outcome c = WideText(invocation.arguments[0], "ID", &id); FAILED(c.result)) return c;
-  if (Outcome c = WideText(invocation.arguments[1], "TEXT", &source); FAILED(c.result)) return c;
+  if (Outcome c = WideText(invocation.arguments[0], "ID", &id); !c.ok()) return c;
+  if (Outcome c = WideText(invocation.arguments[1], "TEXT", &source); !c.ok()) return c;
   ComPtr<DIQXKVOCtxMgr> manager;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
+  if (Outcome opened = OpenManager(&manager); !opened.ok()) return opened;
   const object::UniqueBstr id_bstr = object::UniqueBstr::From(id);
   const object::UniqueBstr source_bstr = object::UniqueBstr::From(source);
   object::UniqueBstr target;

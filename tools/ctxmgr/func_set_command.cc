@@ -8,16 +8,16 @@ namespace {
 
 Outcome FunctionSet(const Invocation& invocation) {
   std::u16string function, keyword, data;
-  if (Outcome c = WideText(invocation.arguments[1], "FUNCTION", &function); FAILED(c.result)) {
+  if (Outcome c = WideText(invocation.arguments[1], "FUNCTION", &function); !c.ok()) {
     return c;
   }
-  if (Outcome c = WideText(invocation.arguments[2], "KEYWORD", &keyword); FAILED(c.result)) {
+  if (Outcome c = WideText(invocation.arguments[2], "KEYWORD", &keyword); !c.ok()) {
     return c;
   }
-  if (Outcome c = WideText(invocation.arguments[3], "DATA", &data); FAILED(c.result)) return c;
+  if (Outcome c = WideText(invocation.arguments[3], "DATA", &data); !c.ok()) return c;
   ComPtr<DIQXKVOCtxMgr> manager;
   ComPtr<DIQXKVOCtxDesc> desc;
-  if (Outcome found = OpenContext(invocation.arguments[0], &manager, &desc); FAILED(found.result)) {
+  if (Outcome found = OpenContext(invocation.arguments[0], &manager, &desc); !found.ok()) {
     return found;
   }
   const object::UniqueBstr function_bstr = object::UniqueBstr::From(function);

@@ -16,7 +16,7 @@ Outcome Info(const Invocation& invocation) {
   const std::string& id = invocation.arguments[0];
   ComPtr<DIQXKVOCtxMgr> manager;
   ComPtr<DIQXKVOCtxDesc> desc;
-  if (Outcome found = OpenContext(id, &manager, &desc); FAILED(found.result)) return found;
+  if (Outcome found = OpenContext(id, &manager, &desc); !found.ok()) return found;
   ComPtr<DIQXKVOCtxInfo> info;
   if (const HRESULT hr = desc.As(&info); FAILED(hr)) {
     return {hr, Concatenate({"no context-information plug-in serves ", id,

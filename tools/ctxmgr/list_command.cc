@@ -7,7 +7,7 @@ namespace {
 
 Outcome List(const Invocation& invocation) {
   ComPtr<DIQXKVOCtxMgr> manager;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
+  if (Outcome opened = OpenManager(&manager); !opened.ok()) return opened;
   return ListContexts(manager.Get(), invocation.Json());
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 Outcome Load(const Invocation& invocation) {
   ComPtr<DIQXKVOCtxMgr> manager;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
-  if (Outcome loaded = PersistManager(manager.Get(), invocation, false); FAILED(loaded.result)) {
+  if (Outcome opened = OpenManager(&manager); !opened.ok()) return opened;
+  if (Outcome loaded = PersistManager(manager.Get(), invocation, false); !loaded.ok()) {
     return loaded;
   }
   if (invocation.Has("then-list")) return ListContexts(manager.Get(), invocation.Json());

@@ -53,29 +53,29 @@ std::string Concatenate(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
-Outcome UsageError(std::string what) { return {E_INVALIDARG, std::move(what), true}; }
+Outcome UsageError(std::string what) { return {{E_INVALIDARG, std::move(what)}, true}; }
 
-Outcome InvalidInput(std::string what) { return {E_INVALIDARG, std::move(what), false}; }
+Outcome InvalidInput(std::string what) { return {E_INVALIDARG, std::move(what)}; }
 
 Outcome FromStatus(std::int32_t status, std::string what) {
   if (status == ERROR_SUCCESS) return {};
-  return {HRESULT_FROM_WIN32(static_cast<DWORD>(status)), std::move(what), false};
+  return {HRESULT_FROM_WIN32(static_cast<DWORD>(status)), std::move(what)};
 }
 
 int ExitStatus(const Outcome& outcome) {
-  if (outcome.usage) return kExitUsage;
-  if (FAILED(outcome.result)) return kExitFailed;
-  return outcome.result == S_FALSE ? kExitFalse : kExitSuccess;
+  if (outcome.usage()) return kExitUsage;
+  if (!outcome.ok()) return kExitFailed;
+  return outcome.code() == S_FALSE ? kExitFalse : kExitSuccess;
 }
 
 std::string ErrorText(const Outcome& outcome) {
-  std::string what = outcome.what;
-  if (!outcome.usage) {
+  std::string what = outcome.message();
+  if (!outcome.usage()) {
     if (const std::string advice = StoreAdvice(registry::LastStoreProblem()); !advice.empty()) {
       what += what.empty() ? advice : ": " + advice;
     }
   }
-  return object::ErrorLine(outcome.result, what);
+  return object::ErrorLine(outcome.code(), what);
 }
 
 }  // namespace ctxmgr::cli

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/object/hresult.h"
+#include "platform/base/result.h"
 
 namespace ctxmgr::cli {
 
@@ -16,12 +16,20 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFalse = 3;
 
-// S_OK, S_FALSE, or a failure with the text that names what failed. `usage` marks a command line
-// that was wrong (an unknown option, a malformed KEY or --type): nothing was read or written.
-struct Outcome {
-  HRESULT result = S_OK;
-  std::string what;
-  bool usage = false;
+// S_OK, S_FALSE, or a failure with the text that names what failed: the result of every other
+// layer, and the mark of a command line that was wrong (an unknown option, a malformed KEY or
+// --type), for which nothing was read or written.
+class Outcome : public Result<> {
+ public:
+  Outcome() = default;
+  Outcome(HRESULT code, std::string what) : Result<>(code, std::move(what)) {}
+  Outcome(Result<> result, bool usage = false)  // NOLINT(google-explicit-constructor)
+      : Result<>(std::move(result)), usage_(usage) {}
+
+  bool usage() const { return usage_; }
+
+ private:
+  bool usage_ = false;
 };
 
 // The parts one after the other: the messages are built with it rather than with `"text" + a

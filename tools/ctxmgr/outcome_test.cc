@@ -20,7 +20,7 @@ TEST(OutcomeTest, ExitStatusesFollowTheConvention) {
       {InvalidInput("FILE f line 3: bad"), kExitFailed},
       {UsageError("unknown option --x"), kExitUsage},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExitStatus(c.outcome), c.status) << c.outcome.what;
+  for (const auto& c : cases) EXPECT_EQ(ExitStatus(c.outcome), c.status) << c.outcome.message();
   EXPECT_EQ(kExitFalse, 3);
 }
 

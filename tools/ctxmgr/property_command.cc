@@ -21,11 +21,11 @@ Outcome RunPropertyCommand(const Invocation& invocation, bool write) {
     const Outcome parsed = property->is_number
                                ? ParseNumber(invocation.arguments[2], "VALUE", &number)
                                : WideText(invocation.arguments[2], "VALUE", &text);
-    if (FAILED(parsed.result)) return parsed;
+    if (!parsed.ok()) return parsed;
   }
   ComPtr<DIQXKVOCtxMgr> manager;
   ComPtr<DIQXKVOCtxDesc> desc;
-  if (Outcome found = OpenContext(id, &manager, &desc); FAILED(found.result)) return found;
+  if (Outcome found = OpenContext(id, &manager, &desc); !found.ok()) return found;
   const std::string what = Concatenate({property->name, " of ", id});
   if (write) {
     const object::UniqueBstr value = object::UniqueBstr::From(text);

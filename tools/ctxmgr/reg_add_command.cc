@@ -15,25 +15,25 @@ bool HoldsLineBreak(std::u16string_view name) { return name.find_first_of(u"\r\n
 
 Outcome Add(const Invocation& invocation) {
   registry::RootedPath path;
-  if (Outcome bad = KeyArgument(invocation.arguments[0], &path); FAILED(bad.result)) return bad;
+  if (Outcome bad = KeyArgument(invocation.arguments[0], &path); !bad.ok()) return bad;
   if (HoldsLineBreak(path.subKey)) {
     return InvalidInput(
         Concatenate({"KEY ", invocation.arguments[0],
                      ": a key name cannot hold a line break (a .reg file could not hold it)"}));
   }
   std::string separator;
-  if (Outcome bad = SeparatorOption(invocation, &separator); FAILED(bad.result)) return bad;
+  if (Outcome bad = SeparatorOption(invocation, &separator); !bad.ok()) return bad;
   registry::RegFileKey key{path.root, path.subKey, false, {}};
   if (invocation.Has("value") || invocation.Has("data") || invocation.Has("type")) {
     registry::RegFileValue value;
-    if (Outcome bad = ValueNameOption(invocation, &value.name); FAILED(bad.result)) return bad;
+    if (Outcome bad = ValueNameOption(invocation, &value.name); !bad.ok()) return bad;
     if (HoldsLineBreak(value.name)) {
       return InvalidInput(
           "--value: a value name cannot hold a line break (a .reg file could not hold it)");
     }
     if (Outcome bad = ParseTypeAndData(invocation.Value("type").value_or("REG_SZ"),
                                        invocation.Value("data").value_or(""), separator, &value);
-        FAILED(bad.result)) {
+        !bad.ok()) {
       return bad;
     }
     key.values.push_back(std::move(value));

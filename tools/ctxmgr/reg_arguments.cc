@@ -9,10 +9,9 @@ namespace ctxmgr::cli {
 Outcome KeyArgument(const std::string& argument, registry::RootedPath* path) {
   const auto wide = WideArgument(argument);
   if (!wide) return UsageError("KEY is not valid UTF-8 text");
-  std::string problem;
-  auto parsed = registry::ParseRootedPath(*wide, &problem);
-  if (!parsed) return UsageError(Concatenate({"KEY ", argument, ": ", problem}));
-  *path = std::move(*parsed);
+  Result<registry::RootedPath> parsed = registry::ParseRootedPath(*wide);
+  if (!parsed.ok()) return UsageError(Concatenate({"KEY ", argument, ": ", parsed.message()}));
+  *path = std::move(parsed).value();
   return {};
 }
 

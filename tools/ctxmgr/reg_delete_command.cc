@@ -12,11 +12,11 @@ namespace {
 Outcome Delete(const Invocation& invocation) {
   const std::string& key_text = invocation.arguments[0];
   registry::RootedPath path;
-  if (Outcome bad = KeyArgument(key_text, &path); FAILED(bad.result)) return bad;
+  if (Outcome bad = KeyArgument(key_text, &path); !bad.ok()) return bad;
   const HKEY root = RegRootFromValue(path.rootValue);
   if (invocation.Has("value")) {
     std::u16string name;
-    if (Outcome bad = ValueNameOption(invocation, &name); FAILED(bad.result)) return bad;
+    if (Outcome bad = ValueNameOption(invocation, &name); !bad.ok()) return bad;
     registry::UniqueKey key;
     LSTATUS status = RegOpenKeyExW(root, path.subKey.c_str(), 0, KEY_SET_VALUE, key.put());
     if (status == ERROR_SUCCESS) status = RegDeleteValueW(key.get(), name.c_str());

@@ -14,7 +14,7 @@ namespace {
 Outcome Export(const Invocation& invocation) {
   const std::string& file = invocation.arguments[1];
   registry::RootedPath path;
-  if (Outcome bad = KeyArgument(invocation.arguments[0], &path); FAILED(bad.result)) return bad;
+  if (Outcome bad = KeyArgument(invocation.arguments[0], &path); !bad.ok()) return bad;
   registry::RegFile branch;
   ProgressLine progress(Concatenate({"exporting ", invocation.arguments[0]}), "keys read",
                         invocation);
@@ -22,12 +22,12 @@ Outcome Export(const Invocation& invocation) {
                                                   registry::kWholeBranch, progress.Callback());
   progress.Finish();
   if (status != ERROR_SUCCESS) return BranchUnread(status, invocation.arguments[0]);
-  std::string bytes, problem;
   const auto encoding = invocation.Has("utf16") ? registry::RegFileEncoding::kUtf16
                                                 : registry::RegFileEncoding::kUtf8;
-  if (!registry::WriteRegFile(branch, encoding, &bytes, &problem)) return InvalidInput(problem);
+  const Result<std::string> bytes = registry::WriteRegFile(branch, encoding);
+  if (!bytes.ok()) return bytes.failure();
   const files::FileProblem written =
-      file == "-" ? files::WriteStandardOutput(bytes) : files::WriteNamedFile(file, bytes);
+      file == "-" ? files::WriteStandardOutput(*bytes) : files::WriteNamedFile(file, *bytes);
   if (written.notRegular) return InvalidInput(Concatenate({"FILE ", file, ": ", written.text}));
   if (written) return {E_FAIL, Concatenate({"cannot write ", file, ": ", written.text})};
   return {};

@@ -18,11 +18,10 @@ Outcome Import(const Invocation& invocation) {
       name == "-" ? files::ReadStandardInput(registry::kMaxRegFileBytes, &content)
                   : files::ReadNamedFile(name, registry::kMaxRegFileBytes, &content);
   if (read) return InvalidInput(Concatenate({"FILE ", name, ": ", read.text}));
-  registry::RegFileError error;
-  const auto file = registry::ParseRegFile(content, &error);
-  if (!file) {
+  const Result<registry::RegFile> file = registry::ParseRegFile(content);
+  if (!file.ok()) {
     return InvalidInput(
-        Concatenate({"FILE ", name, " line ", std::to_string(error.line), ": ", error.message}));
+        Concatenate({"FILE ", name, " line ", std::to_string(file.line()), ": ", file.message()}));
   }
   ProgressLine progress(Concatenate({"importing ", name}), "keys", invocation);
   const LSTATUS status = registry::ApplyRegFile(*file, progress.Callback());

@@ -66,7 +66,7 @@ nlohmann::ordered_json JsonKey(const RegFileKey& key) {
 Outcome QueryOneValue(const Invocation& invocation, const registry::RootedPath& path,
                       const std::string& separator) {
   RegFileValue value;
-  if (Outcome bad = ValueNameOption(invocation, &value.name); FAILED(bad.result)) return bad;
+  if (Outcome bad = ValueNameOption(invocation, &value.name); !bad.ok()) return bad;
   const std::string& key_text = invocation.arguments[0];
   registry::UniqueKey key;
   LSTATUS status =
@@ -97,9 +97,9 @@ Outcome QueryOneValue(const Invocation& invocation, const registry::RootedPath& 
 
 Outcome Query(const Invocation& invocation) {
   registry::RootedPath path;
-  if (Outcome bad = KeyArgument(invocation.arguments[0], &path); FAILED(bad.result)) return bad;
+  if (Outcome bad = KeyArgument(invocation.arguments[0], &path); !bad.ok()) return bad;
   std::string separator;
-  if (Outcome bad = SeparatorOption(invocation, &separator); FAILED(bad.result)) return bad;
+  if (Outcome bad = SeparatorOption(invocation, &separator); !bad.ok()) return bad;
   if (invocation.Has("value")) return QueryOneValue(invocation, path, separator);
   const bool recursive = invocation.Has("recursive");
   RegFile branch;

@@ -68,7 +68,7 @@ TEST(RegValueTextTest, TypesAreTakenInAnyCaseAndDataShowsAsTextAndJson) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type + " " + c.data);
     registry::RegFileValue value;
-    ASSERT_EQ(ParseTypeAndData(c.type, c.data, kDefaultSeparator, &value).result, S_OK);
+    ASSERT_EQ(ParseTypeAndData(c.type, c.data, kDefaultSeparator, &value).code(), S_OK);
     EXPECT_EQ(DisplayData(value, kDefaultSeparator), c.shown);
     EXPECT_EQ(JsonData(value), c.json);
   }
@@ -78,7 +78,7 @@ TEST(RegValueTextTest, TypesAreTakenInAnyCaseAndDataShowsAsTextAndJson) {
   EXPECT_EQ(JsonData(odd), "010203");
   // A multi-string is stored with each string's NUL and the list's closing one.
   registry::RegFileValue multi;
-  ASSERT_EQ(ParseTypeAndData("REG_MULTI_SZ", "a,b", ",", &multi).result, S_OK);
+  ASSERT_EQ(ParseTypeAndData("REG_MULTI_SZ", "a,b", ",", &multi).code(), S_OK);
   EXPECT_EQ(multi.data, registry::Utf16LeBytes(std::u16string(u"a\0b\0", 4), true));
 }
 
@@ -97,8 +97,8 @@ TEST(RegValueTextTest, RefusesDataThatIsNotOfTheType) {
   for (const auto& c : cases) {
     registry::RegFileValue value;
     const Outcome outcome = ParseTypeAndData(c.type, c.data, kDefaultSeparator, &value);
-    EXPECT_TRUE(outcome.usage) << c.data;
-    EXPECT_TRUE(outcome.what.starts_with(c.error)) << outcome.what;
+    EXPECT_TRUE(outcome.usage()) << c.data;
+    EXPECT_TRUE(outcome.message().starts_with(c.error)) << outcome.message();
   }
 }
 

@@ -13,9 +13,9 @@ namespace {
 Outcome Remove(const Invocation& invocation) {
   const std::string& id = invocation.arguments[0];
   std::u16string wide_id;
-  if (Outcome c = WideText(id, "ID", &wide_id); FAILED(c.result)) return c;
+  if (Outcome c = WideText(id, "ID", &wide_id); !c.ok()) return c;
   ComPtr<DIQXKVOCtxMgr> manager;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
+  if (Outcome opened = OpenManager(&manager); !opened.ok()) return opened;
   const object::UniqueBstr id_bstr = object::UniqueBstr::From(wide_id);
   if (const HRESULT hr = manager->RemoveContext(id_bstr.get()); FAILED(hr)) {
     return {hr, Concatenate({"cannot remove ", id,

@@ -51,7 +51,7 @@ void AnnounceStoreWait(const std::string& database) {
 int Run(std::span<const std::string> args) {
   CommandLine line;
   const Invocation& invocation = line.invocation;
-  if (Outcome parsed = ParseCommandLine(args, &line); FAILED(parsed.result)) {
+  if (Outcome parsed = ParseCommandLine(args, &line); !parsed.ok()) {
     return ReportUsage(parsed, invocation.command);
   }
   if (invocation.Has("version")) {
@@ -64,7 +64,7 @@ int Run(std::span<const std::string> args) {
     Print(stdout, CommandHelp(*invocation.command));
     return kExitSuccess;
   }
-  if (Outcome checked = CheckArguments(invocation); FAILED(checked.result)) {
+  if (Outcome checked = CheckArguments(invocation); !checked.ok()) {
     return ReportUsage(checked, invocation.command);
   }
 
@@ -90,11 +90,11 @@ int Run(std::span<const std::string> args) {
   registry::ClearStoreProblem();
   const Outcome outcome = invocation.command->run(invocation);
   std::fflush(stdout);
-  if (outcome.usage) return ReportUsage(outcome, invocation.command);
-  if (FAILED(outcome.result)) {
+  if (outcome.usage()) return ReportUsage(outcome, invocation.command);
+  if (!outcome.ok()) {
     Print(stderr, ErrorText(outcome) + "\n");
-  } else if (outcome.result == S_FALSE && !outcome.what.empty()) {
-    Print(stderr, Concatenate({"S_FALSE: ", outcome.what, "\n"}));
+  } else if (outcome.code() == S_FALSE && !outcome.message().empty()) {
+    Print(stderr, Concatenate({"S_FALSE: ", outcome.message(), "\n"}));
   }
   return ExitStatus(outcome);
 }

@@ -8,7 +8,7 @@ namespace {
 
 Outcome Save(const Invocation& invocation) {
   ComPtr<DIQXKVOCtxMgr> manager;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
+  if (Outcome opened = OpenManager(&manager); !opened.ok()) return opened;
   return PersistManager(manager.Get(), invocation, true);
 }
 

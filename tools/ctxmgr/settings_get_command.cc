@@ -11,11 +11,11 @@ namespace {
 
 Outcome SettingsGet(const Invocation& invocation) {
   const ManagerSetting* setting = nullptr;
-  if (Outcome found = FindManagerSetting(invocation.arguments[0], &setting); FAILED(found.result)) {
+  if (Outcome found = FindManagerSetting(invocation.arguments[0], &setting); !found.ok()) {
     return found;
   }
   ComPtr<DIQXKVOCtxMgr> manager;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
+  if (Outcome opened = OpenManager(&manager); !opened.ok()) return opened;
   PropertyRow row{std::string(setting->name), std::nullopt, std::nullopt, setting->is_number};
   HRESULT hr = S_OK;
   if (setting->is_number) {

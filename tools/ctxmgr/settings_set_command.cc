@@ -9,16 +9,16 @@ namespace {
 
 Outcome SettingsSet(const Invocation& invocation) {
   const ManagerSetting* setting = nullptr;
-  if (Outcome found = FindManagerSetting(invocation.arguments[0], &setting); FAILED(found.result)) {
+  if (Outcome found = FindManagerSetting(invocation.arguments[0], &setting); !found.ok()) {
     return found;
   }
   LONG number = 0;
   std::u16string text;
   const Outcome parsed = setting->is_number ? ParseNumber(invocation.arguments[1], "VALUE", &number)
                                             : WideText(invocation.arguments[1], "VALUE", &text);
-  if (FAILED(parsed.result)) return parsed;
+  if (!parsed.ok()) return parsed;
   ComPtr<DIQXKVOCtxMgr> manager;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
+  if (Outcome opened = OpenManager(&manager); !opened.ok()) return opened;
   const object::UniqueBstr value = object::UniqueBstr::From(text);
   const HRESULT hr = setting->is_number ? (manager.Get()->*setting->put_number)(number)
                                         : (manager.Get()->*setting->put_text)(value.get());

@@ -12,7 +12,7 @@ namespace {
 Outcome Show(const Invocation& invocation) {
   ComPtr<DIQXKVOCtxMgr> manager;
   ComPtr<DIQXKVOCtxDesc> desc;
-  if (Outcome found = OpenContext(invocation.arguments[0], &manager, &desc); FAILED(found.result)) {
+  if (Outcome found = OpenContext(invocation.arguments[0], &manager, &desc); !found.ok()) {
     return found;
   }
   ContextDetails details;

@@ -14,7 +14,7 @@ namespace ctxmgr::cli {
 Outcome PersistManager(DIQXKVOCtxMgr* manager, const Invocation& invocation, bool saving) {
   const std::string& name = invocation.arguments[0];
   std::u16string file;
-  if (Outcome bad = IniFileArgument(name, saving, &file); FAILED(bad.result)) return bad;
+  if (Outcome bad = IniFileArgument(name, saving, &file); !bad.ok()) return bad;
   const auto prefix = WideArgument(invocation.Value("prefix").value_or(""));
   if (!prefix) return UsageError("--prefix is not valid UTF-8 text");
   ComPtr<IQXKVOPropStorage> storage;

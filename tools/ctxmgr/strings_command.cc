@@ -9,7 +9,7 @@ namespace {
 Outcome Strings(const Invocation& invocation) {
   ComPtr<DIQXKVOCtxMgr> manager;
   ComPtr<DIQXKVOCtxDesc> desc;
-  if (Outcome found = OpenContext(invocation.arguments[0], &manager, &desc); FAILED(found.result)) {
+  if (Outcome found = OpenContext(invocation.arguments[0], &manager, &desc); !found.ok()) {
     return found;
   }
   PrintStrings(StringsOf(desc.Get()), invocation.Json());

@@ -10,7 +10,7 @@ namespace {
 Outcome Watch(const Invocation& invocation) {
   LONG count = 0;
   if (const auto given = invocation.Value("count")) {
-    if (Outcome parsed = ParseNumber(*given, "--count", &count); FAILED(parsed.result)) {
+    if (Outcome parsed = ParseNumber(*given, "--count", &count); !parsed.ok()) {
       return parsed;
     }
     if (count < 1) return UsageError("--count must be 1 or more");

@@ -12,7 +12,7 @@
 namespace ctxmgr::cli {
 Outcome WatchContextChanges(long count, const std::function<void()>& ready) {
   ComPtr<DIQXKVOCtxMgr> manager;
-  if (Outcome opened = OpenManager(&manager); FAILED(opened.result)) return opened;
+  if (Outcome opened = OpenManager(&manager); !opened.ok()) return opened;
   long printed = 0;
   ComPtr<IConnectionPoint> point;
   DWORD cookie = 0;

@@ -24,7 +24,7 @@ TEST(WatchEventsTest, PrintsEachChangeOfAnotherManagerInOrder) {
   std::thread watcher([&] { watched = WatchContextChanges(2, [&] { listening.set_value(); }); });
   listening.get_future().wait();
   ComPtr<DIQXKVOCtxMgr> manager;
-  ASSERT_EQ(OpenManager(&manager).result, S_OK);
+  ASSERT_EQ(OpenManager(&manager).code(), S_OK);
   ComPtr<IDispatch> desc;
   const object::UniqueBstr id = object::UniqueBstr::From(u"#Corvanteq#Camera#C1");
   ASSERT_EQ(manager->BeginNewContext(id.get(), nullptr, nullptr, desc.GetAddressOf()), S_OK);
@@ -33,7 +33,7 @@ TEST(WatchEventsTest, PrintsEachChangeOfAnotherManagerInOrder) {
   watcher.join();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "added #Corvanteq#Camera#C1\nremoved #Corvanteq#Camera#C1\n");
-  EXPECT_EQ(watched.result, S_OK);
+  EXPECT_EQ(watched.code(), S_OK);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr {
 

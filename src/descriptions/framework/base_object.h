@@ -3,9 +3,9 @@
 // constructor and calls LoadNameFromResource in its FinalConstruct.
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/object/bstr.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr {
 

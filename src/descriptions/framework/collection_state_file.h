@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
-#include "platform/object/hresult.h"
 #include "platform/object/variant.h"
 
 namespace ctxmgr {

@@ -5,7 +5,7 @@
 // always clear it again.
 #pragma once
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 #include "resources/ctxmgr_interfaces.h"
 
 namespace ctxmgr {

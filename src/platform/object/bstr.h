@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr {
 

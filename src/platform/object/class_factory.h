@@ -3,9 +3,9 @@
 // the bus bridge makes the same classes reachable from other processes.
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 #include "platform/object/unknown.h"
 
 namespace ctxmgr {

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 #include "platform/object/unknown.h"
 
 namespace ctxmgr {

@@ -3,10 +3,10 @@
 // interface here; what GetTypeInfo hands out is the type library's concern.
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/object/bstr.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 #include "platform/object/unknown.h"
 #include "platform/object/variant.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "platform/base/hresult.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 #include "platform/object/unknown.h"
 #include "platform/object/variant.h"
 

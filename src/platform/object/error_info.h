@@ -4,9 +4,9 @@
 // leaves one. Each thread has at most one current record; setting one replaces the previous.
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "platform/object/bstr.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 #include "platform/object/unknown.h"
 
 namespace ctxmgr {

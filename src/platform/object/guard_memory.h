@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 
 namespace ctxmgr::object {
 

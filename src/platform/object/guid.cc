@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 #include "platform/object/task_memory.h"
 
 namespace ctxmgr {

@@ -4,7 +4,7 @@
 
 #include <unordered_set>
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 #include "platform/object/task_memory.h"
 #include "platform/object/unknown.h"
 

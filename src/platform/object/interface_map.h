@@ -18,8 +18,8 @@
 
 #include <span>
 
+#include "platform/base/hresult.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 #include "platform/object/unknown.h"
 
 namespace ctxmgr::object {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 
 namespace ctxmgr::object {
 namespace {

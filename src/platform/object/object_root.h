@@ -4,8 +4,8 @@
 // themselves are supplied by the wrapper that makes the class concrete (com_object.h).
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
-#include "platform/object/hresult.h"
 #include "platform/object/unknown.h"
 
 namespace ctxmgr::object {

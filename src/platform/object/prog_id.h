@@ -3,9 +3,9 @@
 // <ProgID>\CLSID, each the key's default value. A class without those entries has no ProgID.
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr {
 

@@ -3,9 +3,9 @@
 // the helpers (ComPtr::As, QueryInterface<T>) use to ask for it.
 #pragma once
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr {
 

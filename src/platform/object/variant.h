@@ -24,9 +24,9 @@
 
 #include <string_view>
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/object/bstr.h"
-#include "platform/object/hresult.h"
 #include "platform/object/unknown.h"
 
 namespace ctxmgr {

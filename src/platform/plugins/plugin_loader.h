@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/hresult.h"
 #include "platform/base/types.h"
 #include "platform/object/guid.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr::plugins {
 

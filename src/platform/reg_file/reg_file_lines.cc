@@ -6,10 +6,8 @@
 namespace ctxmgr::registry {
 namespace {
 
-bool Fail(RegFileError* error, std::size_t line, std::string message) {
-  error->line = line;
-  error->message = std::move(message);
-  return false;
+Result<> Malformed(std::size_t line, std::string message) {
+  return {E_INVALIDARG, std::move(message), line};
 }
 
 // Splits on LF and drops one CR before each break.
@@ -28,38 +26,33 @@ std::vector<std::basic_string_view<Char>> SplitLines(std::basic_string_view<Char
   return lines;
 }
 
-bool CheckLine(std::u16string_view line, std::size_t number, RegFileError* error) {
-  if (line.find(u'\0') != line.npos) return Fail(error, number, "the line holds a NUL character");
+Result<> CheckLine(std::u16string_view line, std::size_t number) {
+  if (line.find(u'\0') != line.npos) return Malformed(number, "the line holds a NUL character");
   // A carriage return that does not end a line could never be written back as it was.
   if (line.find(u'\r') != line.npos) {
-    return Fail(error, number, "the line holds a carriage return that does not end it");
+    return Malformed(number, "the line holds a carriage return that does not end it");
   }
-  if (!IsWellFormedUtf16(line)) return Fail(error, number, "the line holds an unpaired surrogate");
-  return true;
+  if (!IsWellFormedUtf16(line)) return Malformed(number, "the line holds an unpaired surrogate");
+  return {};
 }
 
 }  // namespace
 
-std::optional<std::vector<std::u16string>> DecodeRegFileLines(std::string_view bytes,
-                                                              RegFileError* error) {
+Result<std::vector<std::u16string>> DecodeRegFileLines(std::string_view bytes) {
   std::vector<std::u16string> lines;
   if (bytes.starts_with("\xFE\xFF")) {
-    Fail(error, 1, "UTF-16 big-endian text is not read; use UTF-16LE or UTF-8");
-    return std::nullopt;
+    return Malformed(1, "UTF-16 big-endian text is not read; use UTF-16LE or UTF-8");
   }
   if (bytes.starts_with("\xFF\xFE")) {
     bytes.remove_prefix(2);
-    if (bytes.size() % 2 != 0) {
-      Fail(error, 1, "the UTF-16 text has an odd number of bytes");
-      return std::nullopt;
-    }
+    if (bytes.size() % 2 != 0) return Malformed(1, "the UTF-16 text has an odd number of bytes");
     std::u16string units(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
       units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     }
     for (const auto line : SplitLines(std::u16string_view(units))) {
-      if (!CheckLine(line, lines.size() + 1, error)) return std::nullopt;
+      if (Result<> checked = CheckLine(line, lines.size() + 1); !checked.ok()) return checked;
       lines.emplace_back(line);
     }
     return lines;
@@ -70,10 +63,9 @@ std::optional<std::vector<std::u16string>> DecodeRegFileLines(std::string_view b
     // The converter turns bad sequences into U+FFFD; valid text is the text that survives a
     // round trip unchanged.
     if (text::Utf16ToUtf8(wide) != line) {
-      Fail(error, lines.size() + 1, "the line is not valid UTF-8 text");
-      return std::nullopt;
+      return Malformed(lines.size() + 1, "the line is not valid UTF-8 text");
     }
-    if (!CheckLine(wide, lines.size() + 1, error)) return std::nullopt;
+    if (Result<> checked = CheckLine(wide, lines.size() + 1); !checked.ok()) return checked;
     lines.push_back(std::move(wide));
   }
   return lines;

@@ -2,19 +2,17 @@
 // encoding, with the line breaks (LF or CRLF) removed.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/reg_file/reg_file_parser.h"
+#include "platform/base/result.h"
 
 namespace ctxmgr::registry {
 
 // UTF-16LE after its byte-order mark, or UTF-8 with or without one. Invalid UTF-8, unpaired
 // surrogates, NUL characters, a CR not followed by LF and UTF-16 of an odd byte count are
-// refused with their line.
-std::optional<std::vector<std::u16string>> DecodeRegFileLines(std::string_view bytes,
-                                                              RegFileError* error);
+// refused (E_INVALIDARG) with their line.
+Result<std::vector<std::u16string>> DecodeRegFileLines(std::string_view bytes);
 
 }  // namespace ctxmgr::registry

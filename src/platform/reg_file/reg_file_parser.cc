@@ -1,5 +1,7 @@
 #include "platform/reg_file/reg_file_parser.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/reg_file/reg_file_bytes.h"
@@ -94,9 +96,8 @@ class Parser {
       key.remove = true;
       inner.remove_prefix(1);
     }
-    std::string problem;
-    auto path = ParseRootedPath(inner, &problem);
-    if (!path) Fail(problem);
+    Result<RootedPath> path = ParseRootedPath(inner);
+    if (!path.ok()) Fail(path.message());
     if (key.remove && path->subKey.empty()) Fail("a root key cannot be deleted");
     key.root = std::move(path->root);
     key.subKey = std::move(path->subKey);
@@ -218,15 +219,13 @@ class Parser {
 
 }  // namespace
 
-std::optional<RegFile> ParseRegFile(std::string_view bytes, RegFileError* error) {
-  auto lines = DecodeRegFileLines(bytes, error);
-  if (!lines) return std::nullopt;
+Result<RegFile> ParseRegFile(std::string_view bytes) {
+  Result<std::vector<std::u16string>> lines = DecodeRegFileLines(bytes);
+  if (!lines.ok()) return lines.failure();
   try {
-    return Parser(std::move(*lines)).Parse();
+    return Parser(std::move(lines).value()).Parse();
   } catch (const Malformed& malformed) {
-    error->line = malformed.line;
-    error->message = malformed.message;
-    return std::nullopt;
+    return Result<>(E_INVALIDARG, malformed.message, malformed.line);
   }
 }
 

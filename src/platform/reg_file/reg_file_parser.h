@@ -4,21 +4,14 @@
 // "REGEDIT4" headers. The accepted forms and corner cases are listed in docs/reg-files.md.
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <string>
 #include <string_view>
 
+#include "platform/base/result.h"
 #include "platform/registry/reg_file_model.h"
 
 namespace ctxmgr::registry {
 
-struct RegFileError {
-  std::size_t line = 0;  // 1-based line of the file
-  std::string message;
-};
-
-// The model of `bytes`, or nullopt with `error` naming the first malformed line.
-std::optional<RegFile> ParseRegFile(std::string_view bytes, RegFileError* error);
+// The model of `bytes`, or E_INVALIDARG with the message and the line of the first malformed line.
+Result<RegFile> ParseRegFile(std::string_view bytes);
 
 }  // namespace ctxmgr::registry

@@ -11,10 +11,9 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00\n\n";
 
 RegFile ParseOk(std::string_view text) {
-  RegFileError error;
-  auto file = ParseRegFile(text, &error);
-  EXPECT_TRUE(file.has_value()) << "line " << error.line << ": " << error.message << "\n" << text;
-  return file.value_or(RegFile{});
+  Result<RegFile> file = ParseRegFile(text);
+  EXPECT_TRUE(file.ok()) << "line " << file.line() << ": " << file.message() << "\n" << text;
+  return file.ok() ? std::move(file).value() : RegFile{};
 }
 
 // ASCII text as UTF-16LE bytes.
@@ -190,10 +189,11 @@ TEST(ParseRegFile, RefusesMalformedTextWithItsLine) {
       {h + "[HKLM\\K]\n\"a\rb\"=\"x\"\n", 4},
   };
   for (const auto& c : cases) {
-    RegFileError error;
-    EXPECT_FALSE(ParseRegFile(c.text, &error).has_value()) << c.text;
-    EXPECT_EQ(error.line, c.line) << c.text << " -> " << error.message;
-    EXPECT_FALSE(error.message.empty());
+    const Result<RegFile> parsed = ParseRegFile(c.text);
+    EXPECT_FALSE(parsed.ok()) << c.text;
+    EXPECT_EQ(parsed.code(), E_INVALIDARG) << c.text;
+    EXPECT_EQ(parsed.line(), c.line) << c.text << " -> " << parsed.message();
+    EXPECT_FALSE(parsed.message().empty());
   }
 }
 

@@ -16,9 +16,11 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+Result<> Refused(std::string reason) { return {E_INVALIDARG, std::move(reason)}; }
+
 }  // namespace
 
-std::optional<RootedPath> ParseRootedPath(std::u16string_view path, std::string* problem) {
+Result<RootedPath> ParseRootedPath(std::u16string_view path) {
   const auto slash = path.find(u'\\');
   const std::u16string_view rootText = path.substr(0, slash);
   const PredefinedRoot* root = nullptr;
@@ -29,30 +31,25 @@ std::optional<RootedPath> ParseRootedPath(std::u16string_view path, std::string*
     }
   }
   if (root == nullptr) {
-    *problem = "the key path does not begin with a root key (HKEY_LOCAL_MACHINE, HKLM, ...)";
-    return std::nullopt;
+    return Refused("the key path does not begin with a root key (HKEY_LOCAL_MACHINE, HKLM, ...)");
   }
   std::u16string_view rest = slash == std::u16string_view::npos ? u"" : path.substr(slash + 1);
   if (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
   if (slash != std::u16string_view::npos && rest.empty() && path.size() > slash + 1) {
-    *problem = "the key path has an empty key name";
-    return std::nullopt;
+    return Refused("the key path has an empty key name");
   }
   std::size_t start = 0;
   std::size_t names = 0;
   while (!rest.empty() && start <= rest.size()) {
     if (++names > kMaxKeyDepth) {
-      *problem = "the key path is more than 512 keys deep";
-      return std::nullopt;
+      return Refused("the key path is more than 512 keys deep");
     }
     const auto end = std::min(rest.find(u'\\', start), rest.size());
     if (end == start) {
-      *problem = "the key path has an empty key name (a doubled or trailing backslash)";
-      return std::nullopt;
+      return Refused("the key path has an empty key name (a doubled or trailing backslash)");
     }
     if (end - start > kMaxKeyNameChars) {
-      *problem = "a key name in the path is longer than 255 characters";
-      return std::nullopt;
+      return Refused("a key name in the path is longer than 255 characters");
     }
     start = end + 1;
   }

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/base/result.h"
 
 namespace ctxmgr::registry {
 
@@ -18,8 +19,9 @@ struct RootedPath {
   std::u16string subKey;        // possibly empty
 };
 
-// nullopt with `problem` set to a short English reason when `path` is not a valid rooted path.
-std::optional<RootedPath> ParseRootedPath(std::u16string_view path, std::string* problem);
+// The parts of `path`, or E_INVALIDARG with a short English reason when it is not a valid rooted
+// path.
+Result<RootedPath> ParseRootedPath(std::u16string_view path);
 
 // The long name of a predefined root number, empty for any other number.
 std::u16string_view RootLongName(std::uint32_t rootValue);

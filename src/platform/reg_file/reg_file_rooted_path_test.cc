@@ -23,9 +23,8 @@ TEST(ParseRootedPath, TakesLongAndShortRootsAndNormalisesOneTrailingBackslash) {
       {u"HKEY_CURRENT_CONFIG\\ a b ", u"HKEY_CURRENT_CONFIG", 0x80000005u, u" a b "},
   };
   for (const auto& c : cases) {
-    std::string problem;
-    const auto parsed = ParseRootedPath(c.path, &problem);
-    ASSERT_TRUE(parsed.has_value()) << problem;
+    const Result<RootedPath> parsed = ParseRootedPath(c.path);
+    ASSERT_TRUE(parsed.ok()) << parsed.message();
     EXPECT_EQ(parsed->root, c.root);
     EXPECT_EQ(parsed->rootValue, c.value);
     EXPECT_EQ(parsed->subKey, c.subKey);
@@ -39,23 +38,23 @@ TEST(ParseRootedPath, RefusesUnknownRootsAndEmptyOrLongNames) {
   const std::u16string longest(255, u'n');
   for (std::u16string_view path : {u"", u"\\HKLM\\A", u"HKLMX\\A", u"Software\\A", u"HKLM\\\\",
                                    u"HKLM\\\\A", u"HKLM\\A\\\\B", u"HKLM\\A\\\\"}) {
-    std::string problem;
-    EXPECT_FALSE(ParseRootedPath(path, &problem).has_value())
-        << std::string(path.begin(), path.end());
-    EXPECT_FALSE(problem.empty());
+    const Result<RootedPath> parsed = ParseRootedPath(path);
+    EXPECT_FALSE(parsed.ok()) << std::string(path.begin(), path.end());
+    EXPECT_EQ(parsed.code(), E_INVALIDARG);
+    EXPECT_FALSE(parsed.message().empty());
   }
-  std::string problem;
-  EXPECT_FALSE(ParseRootedPath(u"HKLM\\" + longName, &problem).has_value());
-  EXPECT_TRUE(ParseRootedPath(u"HKLM\\" + longest, &problem).has_value());
+  EXPECT_FALSE(ParseRootedPath(u"HKLM\\" + longName).ok());
+  EXPECT_TRUE(ParseRootedPath(u"HKLM\\" + longest).ok());
 }
 
 TEST(ParseRootedPath, RefusesAPathDeeperThanTheStoreGoes) {
   std::u16string path = u"HKLM";
   for (std::uint32_t depth = 0; depth < kMaxKeyDepth; ++depth) path += u"\\k";
-  std::string problem;
-  EXPECT_TRUE(ParseRootedPath(path, &problem).has_value()) << problem;
-  EXPECT_FALSE(ParseRootedPath(path + u"\\k", &problem).has_value());
-  EXPECT_EQ(problem, "the key path is more than 512 keys deep");
+  const Result<RootedPath> deepest = ParseRootedPath(path);
+  EXPECT_TRUE(deepest.ok()) << deepest.message();
+  const Result<RootedPath> deeper = ParseRootedPath(path + u"\\k");
+  EXPECT_FALSE(deeper.ok());
+  EXPECT_EQ(deeper.message(), "the key path is more than 512 keys deep");
 }
 
 }  // namespace

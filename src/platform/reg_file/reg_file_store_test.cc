@@ -14,10 +14,9 @@ namespace {
 class RegFileStoreTest : public TemporaryStore {
  protected:
   static RegFile Parse(std::string_view text) {
-    RegFileError error;
-    auto file = ParseRegFile(text, &error);
-    EXPECT_TRUE(file.has_value()) << error.line << ": " << error.message;
-    return file.value_or(RegFile{});
+    Result<RegFile> file = ParseRegFile(text);
+    EXPECT_TRUE(file.ok()) << file.line() << ": " << file.message();
+    return file.ok() ? std::move(file).value() : RegFile{};
   }
   static RegFile Branch(std::uint32_t root, std::u16string_view subKey) {
     RegFile file;
@@ -90,10 +89,10 @@ TEST_F(RegFileStoreTest, ExportedFilesImportToTheSameKeysValuesAndTypes) {
   EXPECT_EQ(exported.keys[0].values, Parse(kSample).keys[0].values);
 
   for (auto encoding : {RegFileEncoding::kUtf8, RegFileEncoding::kUtf16}) {
-    std::string bytes, problem;
-    ASSERT_TRUE(WriteRegFile(exported, encoding, &bytes, &problem)) << problem;
+    const Result<std::string> bytes = WriteRegFile(exported, encoding);
+    ASSERT_TRUE(bytes.ok()) << bytes.message();
     ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Mfg"), ERROR_SUCCESS);
-    ASSERT_EQ(ApplyRegFile(Parse(bytes)), ERROR_SUCCESS);
+    ASSERT_EQ(ApplyRegFile(Parse(*bytes)), ERROR_SUCCESS);
     EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software\\Mfg"), exported);
   }
 }
@@ -177,10 +176,9 @@ TEST_F(RegFileStoreTest, AFailurePartWayLeavesTheDatabaseAsItWas) {
 
 // In a child that may not write the machine store: 0 when the import is refused as it should be.
 int ImportIsRefused() {
-  RegFileError error;
-  const auto file =
-      ParseRegFile("REGEDIT4\n[HKLM\\Software\\New]\n[-HKLM\\Software\\Mfg]\n", &error);
-  if (!file) return 1;
+  const Result<RegFile> file =
+      ParseRegFile("REGEDIT4\n[HKLM\\Software\\New]\n[-HKLM\\Software\\Mfg]\n");
+  if (!file.ok()) return 1;
   return ApplyRegFile(*file) == ERROR_ACCESS_DENIED ? 0 : 2;
 }
 

@@ -127,19 +127,18 @@ std::size_t EstimatedSize(const RegFile& file, RegFileEncoding encoding) {
 
 }  // namespace
 
-bool WriteRegFile(const RegFile& file, RegFileEncoding encoding, std::string* bytes,
-                  std::string* problem) {
+Result<std::string> WriteRegFile(const RegFile& file, RegFileEncoding encoding) {
   for (const auto& key : file.keys) {
     if (!NameCanBeWritten(key.subKey)) {
-      *problem = "the key " + text::Utf16ToUtf8(key.Path()) +
-                 " has a name that .reg text cannot hold (a line break or NUL)";
-      return false;
+      return Result<>(E_INVALIDARG,
+                      "the key " + text::Utf16ToUtf8(key.Path()) +
+                          " has a name that .reg text cannot hold (a line break or NUL)");
     }
     for (const auto& value : key.values) {
       if (!NameCanBeWritten(value.name)) {
-        *problem = "a value of " + text::Utf16ToUtf8(key.Path()) +
-                   " has a name that .reg text cannot hold (a line break or NUL)";
-        return false;
+        return Result<>(E_INVALIDARG,
+                        "a value of " + text::Utf16ToUtf8(key.Path()) +
+                            " has a name that .reg text cannot hold (a line break or NUL)");
       }
     }
   }
@@ -154,13 +153,11 @@ bool WriteRegFile(const RegFile& file, RegFileEncoding encoding, std::string* by
   }
   writer.Line(u"");
   if (writer.Full()) {
-    *problem = "the file would be larger than " + std::to_string(kMaxRegFileBytes) +
-               " bytes, the most a .reg file may hold (import reads no more)";
-    return false;
+    return Result<>(E_INVALIDARG,
+                    "the file would be larger than " + std::to_string(kMaxRegFileBytes) +
+                        " bytes, the most a .reg file may hold (import reads no more)");
   }
-  std::string encoded = writer.Take();
-  *bytes = std::move(encoded);
-  return true;
+  return writer.Take();
 }
 
 }  // namespace ctxmgr::registry

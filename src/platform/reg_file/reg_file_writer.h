@@ -5,16 +5,16 @@
 
 #include <string>
 
+#include "platform/base/result.h"
 #include "platform/registry/reg_file_model.h"
 
 namespace ctxmgr::registry {
 
 enum class RegFileEncoding { kUtf8, kUtf16 };
 
-// False with `problem` set when the model holds a name that the format cannot carry (a line
-// break or NUL in a key or value name), or when the text would be larger than kMaxRegFileBytes;
-// `bytes` is then untouched.
-bool WriteRegFile(const RegFile& file, RegFileEncoding encoding, std::string* bytes,
-                  std::string* problem);
+// The bytes of the file, or E_INVALIDARG with the reason when the model holds a name that the
+// format cannot carry (a line break or NUL in a key or value name), or when the text would be
+// larger than kMaxRegFileBytes.
+Result<std::string> WriteRegFile(const RegFile& file, RegFileEncoding encoding);
 
 }  // namespace ctxmgr::registry

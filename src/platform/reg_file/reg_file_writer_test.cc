@@ -10,9 +10,9 @@ namespace ctxmgr::registry {
 namespace {
 
 std::string Write(const RegFile& file, RegFileEncoding encoding = RegFileEncoding::kUtf8) {
-  std::string bytes, problem;
-  EXPECT_TRUE(WriteRegFile(file, encoding, &bytes, &problem)) << problem;
-  return bytes;
+  Result<std::string> bytes = WriteRegFile(file, encoding);
+  EXPECT_TRUE(bytes.ok()) << bytes.message();
+  return bytes.ok() ? std::move(bytes).value() : std::string();
 }
 
 RegFile SampleFile() {
@@ -47,9 +47,8 @@ TEST(WriteRegFile, WritesTheFormsTheParserReadsBackExactly) {
   const RegFile file = SampleFile();
   for (auto encoding : {RegFileEncoding::kUtf8, RegFileEncoding::kUtf16}) {
     const std::string bytes = Write(file, encoding);
-    RegFileError error;
-    const auto parsed = ParseRegFile(bytes, &error);
-    ASSERT_TRUE(parsed.has_value()) << error.line << ": " << error.message << "\n" << bytes;
+    const Result<RegFile> parsed = ParseRegFile(bytes);
+    ASSERT_TRUE(parsed.ok()) << parsed.line() << ": " << parsed.message() << "\n" << bytes;
     EXPECT_EQ(*parsed, file);
   }
 }
@@ -85,13 +84,13 @@ TEST(WriteRegFile, LaysOutLinesAsThePlatformsToolsDo) {
 TEST(WriteRegFile, RefusesNamesTheFormatCannotCarry) {
   const std::u16string bad[] = {u"a\nb", u"a\rb", std::u16string(u"a\0b", 3), u"\xD800"};
   for (const auto& name : bad) {
-    std::string bytes = "unchanged", problem;
     RegFile valueName{{{u"HKEY_LOCAL_MACHINE", u"K", false, {{name, false, REG_SZ, {0, 0}}}}}};
-    EXPECT_FALSE(WriteRegFile(valueName, RegFileEncoding::kUtf8, &bytes, &problem));
-    EXPECT_EQ(bytes, "unchanged");
-    EXPECT_FALSE(problem.empty());
+    const Result<std::string> value = WriteRegFile(valueName, RegFileEncoding::kUtf8);
+    EXPECT_FALSE(value.ok());
+    EXPECT_EQ(value.code(), E_INVALIDARG);
+    EXPECT_FALSE(value.message().empty());
     RegFile keyName{{{u"HKEY_LOCAL_MACHINE", u"K\\" + name, false, {}}}};
-    EXPECT_FALSE(WriteRegFile(keyName, RegFileEncoding::kUtf16, &bytes, &problem));
+    EXPECT_FALSE(WriteRegFile(keyName, RegFileEncoding::kUtf16).ok());
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "platform/base/hresult.h"
 #include "platform/object/bstr.h"
-#include "platform/object/hresult.h"
 
 namespace ctxmgr::strings {
 

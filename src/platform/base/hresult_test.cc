@@ -1,4 +1,4 @@
-#include "platform/object/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <gtest/gtest.h>
 

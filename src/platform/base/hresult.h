@@ -1,6 +1,6 @@
-// Result codes of the object platform: the standard codes with their standard values, and the
-// helpers that take a code apart or build one. Negative codes are failures; the facility sits in
-// bits 16 to 28 and the code proper in the low 16 bits.
+// Result codes: the standard codes with their standard values, and the helpers that take a code
+// apart or build one. Negative codes are failures; the facility sits in bits 16 to 28 and the code
+// proper in the low 16 bits. Below every stand-in, so that each can report in the same codes.
 #pragma once
 
 #include "platform/base/types.h"
