@@ -82,7 +82,7 @@ struct Chain {
   ComPtr<DIQXKVOCtxStrings> levels[kLevels];
 };
 
-Chain MakeChain(bool fromStore) {
+Chain MakeChain(bool from_store) {
   Chain chain;
   for (int level = 0; level < kLevels; ++level) {
     chain.levels[level] = NewCollection();
@@ -91,7 +91,7 @@ Chain MakeChain(bool fromStore) {
     for (int i = 0; i < kStringsPerLevel; ++i) {
       const object::UniqueBstr name = object::UniqueBstr::From(Name(level, i));
       const object::UniqueBstr value = object::UniqueBstr::From(Value(level, i));
-      if (fromStore) {
+      if (from_store) {
         std::u16string stored = u"0,1,";
         stored += Value(level, i);
         std::u16string key = path;
@@ -101,7 +101,7 @@ Chain MakeChain(bool fromStore) {
         chain.levels[level]->Add(name.get(), 0, 0, 0, nullptr, nullptr, value.get(), TRUE, nullptr);
       }
     }
-    if (fromStore) {
+    if (from_store) {
       const object::UniqueBstr key = object::UniqueBstr::From(path);
       chain.levels[level]->AddFromRegistry(kHklm, key.get(), TRUE);
     }
@@ -111,9 +111,9 @@ Chain MakeChain(bool fromStore) {
   return chain;
 }
 
-void Expand(benchmark::State& state, bool fromStore) {
+void Expand(benchmark::State& state, bool from_store) {
   Environment environment;
-  const Chain chain = MakeChain(fromStore);
+  const Chain chain = MakeChain(from_store);
   const object::UniqueBstr source = object::UniqueBstr::From(SourceText());
   {
     object::UniqueBstr check;
@@ -123,13 +123,13 @@ void Expand(benchmark::State& state, bool fromStore) {
       return;
     }
   }
-  const std::uint64_t readsBefore = CQXKVOCtxString::RegistryReads();
+  const std::uint64_t reads_before = CQXKVOCtxString::RegistryReads();
   for (auto _ : state) {
     object::UniqueBstr target;
     benchmark::DoNotOptimize(chain.levels[0]->ExpandString(source.get(), target.put()));
   }
   state.counters["store_reads_per_expansion"] =
-      benchmark::Counter(static_cast<double>(CQXKVOCtxString::RegistryReads() - readsBefore) /
+      benchmark::Counter(static_cast<double>(CQXKVOCtxString::RegistryReads() - reads_before) /
                          static_cast<double>(state.iterations()));
 }
 

@@ -78,12 +78,12 @@ void BM_ReadInOneBatch(benchmark::State& state) {
 BENCHMARK(BM_ReadInOneBatch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 struct Record {
-  std::u16string a_, b_, c_, d_, e_;
+  std::u16string a, b, c, d, e;
 };
 constexpr persistence::IniFieldDesc kFields[] = {
-    persistence::IniStringField<&Record::a_>(1002), persistence::IniStringField<&Record::b_>(1008),
-    persistence::IniStringField<&Record::c_>(1014), persistence::IniStringField<&Record::d_>(1015),
-    persistence::IniStringField<&Record::e_>(1016)};
+    persistence::IniStringField<&Record::a>(1002), persistence::IniStringField<&Record::b>(1008),
+    persistence::IniStringField<&Record::c>(1014), persistence::IniStringField<&Record::d>(1015),
+    persistence::IniStringField<&Record::e>(1016)};
 
 void SaveRecords(const std::u16string& file, int records) {
   const Record record{u"ContextDescription", u"#Maker#Camera#Cam01", u"Software\\Maker\\Camera",

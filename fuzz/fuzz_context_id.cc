@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i + 1 < size; i += 2)
     text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
   UniqueBstr id = UniqueBstr::From(text);
-  UniqueBstr mfg, productClass, instance, composed, path;
+  UniqueBstr mfg, product_class, instance, composed, path;
   ctxmgr::LONG count = -1;
   const ctxmgr::HRESULT parsed =
-      ctxmgr::ParseContextID(id.get(), mfg.put(), productClass.put(), instance.put(), &count);
+      ctxmgr::ParseContextID(id.get(), mfg.put(), product_class.put(), instance.put(), &count);
   Expect(count >= 0 && count <= 3, "a context ID has at most three parts");
   if (ctxmgr::SUCCEEDED(parsed) && count > 0) {
-    Expect(ctxmgr::SUCCEEDED(ctxmgr::ComposeContextID(mfg.get(), productClass.get(), instance.get(),
-                                                      composed.put())),
+    Expect(ctxmgr::SUCCEEDED(ctxmgr::ComposeContextID(mfg.get(), product_class.get(),
+                                                      instance.get(), composed.put())),
            "parsed parts compose");
     Expect(text.compare(0, composed.size(), composed.view()) == 0,
            "the composed ID is a prefix of the text");

@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     level->Add(name.get(), 0, 0, 0, nullptr, nullptr, value.get(), TRUE, nullptr);
   }
 
-  const auto sourceText = object::UniqueBstr::From(source);
+  const auto source_text = object::UniqueBstr::From(source);
   object::UniqueBstr target;
-  const HRESULT hr = levels[0]->ExpandString(sourceText.get(), target.put());
+  const HRESULT hr = levels[0]->ExpandString(source_text.get(), target.put());
   Expect(hr == S_OK || hr == S_FALSE || hr == E_OUTOFMEMORY, "result code");
   Expect(hr != E_OUTOFMEMORY || target.is_null(), "no text with E_OUTOFMEMORY");
   Expect(target.size() <= kMaxExpandedLength, "output within the maximum");

@@ -19,24 +19,24 @@ namespace persistence = ctxmgr::persistence;
 namespace {
 
 struct Entry {
-  std::u16string name_ = u"n";
-  ctxmgr::LONG id_ = 7;
-  ctxmgr::DWORD root_ = 7;
-  ctxmgr::LONG pair_[2] = {7, 7};
-  std::u16string value_ = u"v";
+  std::u16string name = u"n";
+  ctxmgr::LONG id = 7;
+  ctxmgr::DWORD root = 7;
+  ctxmgr::LONG pair[2] = {7, 7};
+  std::u16string value = u"v";
 };
 
 constexpr persistence::IniFieldDesc kFields[] = {
-    persistence::IniStringField<&Entry::name_>(1002),
-    persistence::IniNumberField<&Entry::id_>(1011),
-    persistence::IniNumberField<&Entry::root_>(1012),
-    persistence::IniNumberField<&Entry::pair_>(1013),
-    persistence::IniStringField<&Entry::value_>(1016),
+    persistence::IniStringField<&Entry::name>(1002),
+    persistence::IniNumberField<&Entry::id>(1011),
+    persistence::IniNumberField<&Entry::root>(1012),
+    persistence::IniNumberField<&Entry::pair>(1013),
+    persistence::IniStringField<&Entry::value>(1016),
 };
 
 bool Untouched(const Entry& entry) {
-  return entry.name_ == u"n" && entry.id_ == 7 && entry.root_ == 7 && entry.pair_[0] == 7 &&
-         entry.pair_[1] == 7 && entry.value_ == u"v";
+  return entry.name == u"n" && entry.id == 7 && entry.root == 7 && entry.pair[0] == 7 &&
+         entry.pair[1] == 7 && entry.value == u"v";
 }
 
 }  // namespace

@@ -67,19 +67,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader reader{data, size};
-  const std::string rawPath = reader.Next();
-  const std::string rawName = reader.Next();
+  const std::string raw_path = reader.Next();
+  const std::string raw_name = reader.Next();
   const std::string value = reader.Next();
   const std::string control = reader.Next();
   const DWORD type = control.empty() ? REG_SZ : static_cast<std::uint8_t>(control[0]) % 12;
-  const DWORD shortBy = control.size() > 1 ? static_cast<std::uint8_t>(control[1]) % 4 : 1;
+  const DWORD short_by = control.size() > 1 ? static_cast<std::uint8_t>(control[1]) % 4 : 1;
 
   registry::UniqueKey base;
   Expect(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Fuzz", 0, nullptr, 0, KEY_ALL_ACCESS,
                          nullptr, base.put(), nullptr) == ERROR_SUCCESS,
          "create base");
-  const std::u16string path = AsWide(rawPath);
-  const std::u16string name = AsWide(rawName);
+  const std::u16string path = AsWide(raw_path);
+  const std::u16string name = AsWide(raw_name);
 
   registry::UniqueKey wide;
   DWORD disposition = 0;
@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           nullptr, wide.put(), &disposition);
   Expect(Known(created), "create status");
   registry::UniqueKey narrow;
-  const std::string narrowPath = rawPath.substr(0, rawPath.find('\0'));
-  Expect(Known(RegCreateKeyExA(base.get(), narrowPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+  const std::string narrow_path = raw_path.substr(0, raw_path.find('\0'));
+  Expect(Known(RegCreateKeyExA(base.get(), narrow_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                nullptr, narrow.put(), nullptr)),
          "narrow create status");
 
@@ -105,41 +105,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(Known(set), "set status");
     if (set == ERROR_SUCCESS) {
       std::string back(value.size(), '\0');
-      DWORD backBytes = count, backType = 0;
-      Expect(RegQueryValueExW(reopened.get(), name.c_str(), nullptr, &backType,
-                              reinterpret_cast<BYTE*>(back.data()), &backBytes) == ERROR_SUCCESS &&
-                 backType == type && backBytes == count && back == value,
+      DWORD back_bytes = count, back_type = 0;
+      Expect(RegQueryValueExW(reopened.get(), name.c_str(), nullptr, &back_type,
+                              reinterpret_cast<BYTE*>(back.data()), &back_bytes) == ERROR_SUCCESS &&
+                 back_type == type && back_bytes == count && back == value,
              "a value reads back as set");
       if (count > 0) {
-        DWORD small = count - std::min(count, shortBy == 0 ? 1 : shortBy);
+        DWORD small = count - std::min(count, short_by == 0 ? 1 : short_by);
         Expect(RegQueryValueExW(reopened.get(), name.c_str(), nullptr, nullptr,
                                 reinterpret_cast<BYTE*>(back.data()), &small) == ERROR_MORE_DATA &&
                    small == count,
                "a short buffer is told the size");
       }
     }
-    const std::string narrowName = rawName.substr(0, rawName.find('\0'));
-    Expect(Known(RegSetValueExA(narrow ? narrow.get() : wide.get(), narrowName.c_str(), 0, type,
+    const std::string narrow_name = raw_name.substr(0, raw_name.find('\0'));
+    Expect(Known(RegSetValueExA(narrow ? narrow.get() : wide.get(), narrow_name.c_str(), 0, type,
                                 bytes, count)),
            "narrow set status");
     char buffer[64];
-    DWORD bufferBytes = sizeof buffer - shortBy * 16;
-    Expect(Known(RegQueryValueExA(wide.get(), narrowName.c_str(), nullptr, nullptr,
-                                  reinterpret_cast<BYTE*>(buffer), &bufferBytes)),
+    DWORD buffer_bytes = sizeof buffer - short_by * 16;
+    Expect(Known(RegQueryValueExA(wide.get(), narrow_name.c_str(), nullptr, nullptr,
+                                  reinterpret_cast<BYTE*>(buffer), &buffer_bytes)),
            "narrow query status");
     for (DWORD index = 0; index < 4; ++index) {
-      char16_t valueName[32];
-      DWORD chars = 32 - shortBy * 8;
-      BYTE valueData[64];
-      DWORD dataBytes = sizeof valueData;
-      const LSTATUS listed = RegEnumValueW(wide.get(), index, valueName, &chars, nullptr, nullptr,
-                                           valueData, &dataBytes);
+      char16_t value_name[32];
+      DWORD chars = 32 - short_by * 8;
+      BYTE value_data[64];
+      DWORD data_bytes = sizeof value_data;
+      const LSTATUS listed = RegEnumValueW(wide.get(), index, value_name, &chars, nullptr, nullptr,
+                                           value_data, &data_bytes);
       Expect(Known(listed), "enum status");
       if (listed == ERROR_NO_MORE_ITEMS) break;
     }
-    DWORD subKeys = 0, values = 0, maxName = 0, maxData = 0;
-    Expect(RegQueryInfoKeyA(wide.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
-                            &values, &maxName, &maxData, nullptr, nullptr) == ERROR_SUCCESS,
+    DWORD sub_keys = 0, values = 0, max_name = 0, max_data = 0;
+    Expect(RegQueryInfoKeyA(wide.get(), nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr,
+                            &values, &max_name, &max_data, nullptr, nullptr) == ERROR_SUCCESS,
            "info of an open key");
   }
   Expect(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Fuzz") == ERROR_SUCCESS, "clean up");

@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chars = 64;
     Expect(Documented(RegEnumKeyExW(target, 0, name, &chars, nullptr, nullptr, nullptr, nullptr)),
            "enum key");
-    DWORD subKeys = 0, values = 0;
-    Expect(Documented(RegQueryInfoKeyW(target, nullptr, nullptr, nullptr, &subKeys, nullptr,
+    DWORD sub_keys = 0, values = 0;
+    Expect(Documented(RegQueryInfoKeyW(target, nullptr, nullptr, nullptr, &sub_keys, nullptr,
                                        nullptr, &values, nullptr, nullptr, nullptr, nullptr)),
            "info");
     const DWORD one = 1;

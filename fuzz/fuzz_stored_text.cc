@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The parser alone, on the data taken as wide text.
   std::u16string wide(count / 2, u'\0');
   if (!wide.empty()) std::memcpy(wide.data(), bytes, wide.size() * 2);
-  for (bool followLinks : {true, false}) {
-    const StoredText parsed = ParseStoredText(wide, followLinks);
+  for (bool follow_links : {true, false}) {
+    const StoredText parsed = ParseStoredText(wide, follow_links);
     Expect(parsed.value.size() <= wide.size(), "a value is part of its text");
-    Expect(followLinks || parsed.form != StoredTextForm::kLink, "no link beyond the depth");
+    Expect(follow_links || parsed.form != StoredTextForm::kLink, "no link beyond the depth");
   }
   if (const auto written = ComposeWrittenForm(3, 1, wide)) {
     const StoredText back = ParseStoredText(text::Utf8ToUtf16(*written), true);

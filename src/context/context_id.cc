@@ -9,26 +9,26 @@ constexpr LONG kMinimumParts[] = {0, 1, 2, 3, 3};
 
 }  // namespace
 
-HRESULT SplitContextID(std::u16string_view contextID, ContextIdParts* parts) {
+HRESULT SplitContextID(std::u16string_view context_id, ContextIdParts* parts) {
   *parts = ContextIdParts{};
-  if (contextID.empty() || contextID.front() != kContextIdSeparator) return E_INVALIDARG;
-  std::u16string_view* slots[] = {&parts->mfg, &parts->productClass, &parts->instanceID};
+  if (context_id.empty() || context_id.front() != kContextIdSeparator) return E_INVALIDARG;
+  std::u16string_view* slots[] = {&parts->mfg, &parts->product_class, &parts->instance_id};
   std::size_t start = 1;
   for (auto* slot : slots) {
-    const auto end = std::min(contextID.find(kContextIdSeparator, start), contextID.size());
+    const auto end = std::min(context_id.find(kContextIdSeparator, start), context_id.size());
     if (end == start) break;  // an empty part ends the ID
-    *slot = contextID.substr(start, end - start);
+    *slot = context_id.substr(start, end - start);
     ++parts->count;
-    if (end == contextID.size()) break;
+    if (end == context_id.size()) break;
     start = end + 1;
   }
   return S_OK;
 }
 
-HRESULT ComposeRegistryPathText(std::u16string_view contextID, LONG kind, bool addSoftware,
+HRESULT ComposeRegistryPathText(std::u16string_view context_id, LONG kind, bool add_software,
                                 std::u16string_view append, std::u16string* path) {
   ContextIdParts parts;
-  if (const HRESULT hr = SplitContextID(contextID, &parts); FAILED(hr)) return hr;
+  if (const HRESULT hr = SplitContextID(context_id, &parts); FAILED(hr)) return hr;
   if (kind < QXKVO_RegPathBase || kind > QXKVO_RegPathFunctions) return E_INVALIDARG;
   if (parts.count < kMinimumParts[kind]) return E_FAIL;
   constexpr std::u16string_view kSoftware = u"Software\\";
@@ -38,13 +38,13 @@ HRESULT ComposeRegistryPathText(std::u16string_view contextID, LONG kind, bool a
   std::u16string result;
   // Sized once: the longest form of the path, whichever parts this kind takes.
   result.reserve(kSoftware.size() + parts.mfg.size() + kSuite.size() + 1 +
-                 parts.productClass.size() + kInstances.size() + parts.instanceID.size() +
+                 parts.product_class.size() + kInstances.size() + parts.instance_id.size() +
                  kFunctions.size() + append.size());
-  if (addSoftware) result.append(kSoftware);
+  if (add_software) result.append(kSoftware);
   result.append(parts.mfg).append(kSuite);
-  if (kind >= QXKVO_RegPathProdClass) result.append(u"\\").append(parts.productClass);
+  if (kind >= QXKVO_RegPathProdClass) result.append(u"\\").append(parts.product_class);
   if (kind >= QXKVO_RegPathInstanceID) {
-    result.append(kInstances).append(parts.instanceID);
+    result.append(kInstances).append(parts.instance_id);
   }
   if (kind == QXKVO_RegPathFunctions) result.append(kFunctions);
   result.append(append);
@@ -54,12 +54,13 @@ HRESULT ComposeRegistryPathText(std::u16string_view contextID, LONG kind, bool a
 
 }  // namespace context
 
-HRESULT ParseContextID(BSTR contextID, BSTR* mfg, BSTR* productClass, BSTR* instanceID,
-                       LONG* partCount) {
-  if (partCount != nullptr) *partCount = 0;
-  if (contextID == nullptr) return E_INVALIDARG;
+HRESULT ParseContextID(BSTR context_id, BSTR* mfg, BSTR* product_class, BSTR* instance_id,
+                       LONG* part_count) {
+  if (part_count != nullptr) *part_count = 0;
+  if (context_id == nullptr) return E_INVALIDARG;
   context::ContextIdParts parts;
-  if (const HRESULT hr = context::SplitContextID(object::BstrView(contextID), &parts); FAILED(hr)) {
+  if (const HRESULT hr = context::SplitContextID(object::BstrView(context_id), &parts);
+      FAILED(hr)) {
     return hr;
   }
   // Copy every wanted part first, so that a failed copy leaves all outputs untouched.
@@ -68,8 +69,8 @@ HRESULT ParseContextID(BSTR contextID, BSTR* mfg, BSTR* productClass, BSTR* inst
     std::u16string_view part;
     object::UniqueBstr copy;
   } wanted[] = {{mfg, parts.mfg, {}},
-                {productClass, parts.productClass, {}},
-                {instanceID, parts.instanceID, {}}};
+                {product_class, parts.product_class, {}},
+                {instance_id, parts.instance_id, {}}};
   for (auto& w : wanted) {
     if (w.output == nullptr || w.part.empty()) continue;
     w.copy = object::UniqueBstr::From(w.part);
@@ -78,35 +79,36 @@ HRESULT ParseContextID(BSTR contextID, BSTR* mfg, BSTR* productClass, BSTR* inst
   for (auto& w : wanted) {
     if (!w.copy.is_null()) *w.output = w.copy.release();
   }
-  if (partCount != nullptr) *partCount = parts.count;
+  if (part_count != nullptr) *part_count = parts.count;
   return S_OK;
 }
 
-HRESULT ComposeContextID(BSTR mfg, BSTR productClass, BSTR instanceID, BSTR* contextID) {
-  if (contextID == nullptr) return E_POINTER;
+HRESULT ComposeContextID(BSTR mfg, BSTR product_class, BSTR instance_id, BSTR* context_id) {
+  if (context_id == nullptr) return E_POINTER;
   const std::u16string_view manufacturer = object::BstrView(mfg);
   if (manufacturer.empty()) return E_FAIL;
   std::u16string id(1, kContextIdSeparator);
   id.append(manufacturer);
-  if (const auto productClassText = object::BstrView(productClass); !productClassText.empty()) {
-    id.append(1, kContextIdSeparator).append(productClassText);
-    if (const auto instance = object::BstrView(instanceID); !instance.empty()) {
+  if (const auto product_class_text = object::BstrView(product_class);
+      !product_class_text.empty()) {
+    id.append(1, kContextIdSeparator).append(product_class_text);
+    if (const auto instance = object::BstrView(instance_id); !instance.empty()) {
       id.append(1, kContextIdSeparator).append(instance);
     }
   }
   object::UniqueBstr result = object::UniqueBstr::From(id);
   if (result.is_null()) return E_OUTOFMEMORY;
-  *contextID = result.release();
+  *context_id = result.release();
   return S_OK;
 }
 
-HRESULT ComposeRegistryPath(BSTR contextID, QXKVO_RegPathEnum kind, BOOL addSoftware, BSTR append,
+HRESULT ComposeRegistryPath(BSTR context_id, QXKVO_RegPathEnum kind, BOOL add_software, BSTR append,
                             BSTR* path) {
   if (path == nullptr) return E_POINTER;
-  if (contextID == nullptr) return E_INVALIDARG;
+  if (context_id == nullptr) return E_INVALIDARG;
   std::u16string text;
   const HRESULT hr = context::ComposeRegistryPathText(
-      object::BstrView(contextID), kind, addSoftware != FALSE, object::BstrView(append), &text);
+      object::BstrView(context_id), kind, add_software != FALSE, object::BstrView(append), &text);
   if (FAILED(hr)) return hr;
   object::UniqueBstr result = object::UniqueBstr::From(text);
   if (result.is_null()) return E_OUTOFMEMORY;

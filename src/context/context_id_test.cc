@@ -21,7 +21,7 @@ TEST(ParseContextID, CountsLeadingNonEmptyParts) {
     std::optional<std::u16string_view> id;
     HRESULT result;
     LONG count;
-    std::u16string_view mfg, productClass, instance;
+    std::u16string_view mfg, product_class, instance;
   } cases[] = {
       {u"#A", S_OK, 1, u"A", u"", u""},
       {u"#A#B", S_OK, 2, u"A", u"B", u""},
@@ -41,18 +41,18 @@ TEST(ParseContextID, CountsLeadingNonEmptyParts) {
   for (const auto& c : cases) {
     const std::string label = c.id ? Narrow(*c.id) : "(null)";
     UniqueBstr id = Make(c.id);
-    UniqueBstr mfg, productClass, instance;
+    UniqueBstr mfg, product_class, instance;
     LONG count = -7;
-    EXPECT_EQ(ParseContextID(id.get(), mfg.put(), productClass.put(), instance.put(), &count),
+    EXPECT_EQ(ParseContextID(id.get(), mfg.put(), product_class.put(), instance.put(), &count),
               c.result)
         << label;
     EXPECT_EQ(count, c.count) << label;
     // Parts not found stay untouched (null here).
     EXPECT_EQ(mfg.is_null(), c.mfg.empty()) << label;
-    EXPECT_EQ(productClass.is_null(), c.productClass.empty()) << label;
+    EXPECT_EQ(product_class.is_null(), c.product_class.empty()) << label;
     EXPECT_EQ(instance.is_null(), c.instance.empty()) << label;
     EXPECT_EQ(mfg.view(), c.mfg) << label;
-    EXPECT_EQ(productClass.view(), c.productClass) << label;
+    EXPECT_EQ(product_class.view(), c.product_class) << label;
     EXPECT_EQ(instance.view(), c.instance) << label;
   }
 }
@@ -66,16 +66,16 @@ TEST(ParseContextID, EveryOutputIsOptional) {
   EXPECT_EQ(instance.view(), u"C");
   EXPECT_EQ(count, 3);
   // A BSTR is counted: text after an embedded NUL still belongs to it.
-  UniqueBstr withNul = UniqueBstr::From(std::u16string_view(u"#A\0B#C", 6));
-  UniqueBstr mfg, productClass;
-  EXPECT_EQ(ParseContextID(withNul.get(), mfg.put(), productClass.put(), nullptr, &count), S_OK);
+  UniqueBstr with_nul = UniqueBstr::From(std::u16string_view(u"#A\0B#C", 6));
+  UniqueBstr mfg, product_class;
+  EXPECT_EQ(ParseContextID(with_nul.get(), mfg.put(), product_class.put(), nullptr, &count), S_OK);
   EXPECT_EQ(mfg.view(), std::u16string_view(u"A\0B", 3));
-  EXPECT_EQ(productClass.view(), u"C");
+  EXPECT_EQ(product_class.view(), u"C");
 }
 
 TEST(ComposeContextID, JoinsPartsAndDropsAnInstanceWithoutAProductClass) {
   struct Case {
-    std::optional<std::u16string_view> mfg, productClass, instance;
+    std::optional<std::u16string_view> mfg, product_class, instance;
     HRESULT result;
     std::u16string_view id;
   } cases[] = {
@@ -85,10 +85,11 @@ TEST(ComposeContextID, JoinsPartsAndDropsAnInstanceWithoutAProductClass) {
       {u"", u"B", u"C", E_FAIL, u"untouched"},   {std::nullopt, u"B", u"C", E_FAIL, u"untouched"},
   };
   for (const auto& c : cases) {
-    UniqueBstr mfg = Make(c.mfg), productClass = Make(c.productClass), instance = Make(c.instance);
+    UniqueBstr mfg = Make(c.mfg), product_class = Make(c.product_class),
+               instance = Make(c.instance);
     UniqueBstr id = UniqueBstr::From(u"untouched");
     BSTR out = id.get();
-    EXPECT_EQ(ComposeContextID(mfg.get(), productClass.get(), instance.get(), &out), c.result);
+    EXPECT_EQ(ComposeContextID(mfg.get(), product_class.get(), instance.get(), &out), c.result);
     if (out != id.get()) id.reset(out);
     EXPECT_EQ(id.view(), c.id);
   }
@@ -98,10 +99,10 @@ TEST(ComposeContextID, JoinsPartsAndDropsAnInstanceWithoutAProductClass) {
 
 TEST(ComposeContextID, GivesBackWhatParseContextIDTookApart) {
   for (std::u16string_view text : {u"#A", u"#A#B", u"#A#B#C", u"#M f\\g#P.c#0001"}) {
-    UniqueBstr id = UniqueBstr::From(text), mfg, productClass, instance, composed;
-    ASSERT_EQ(ParseContextID(id.get(), mfg.put(), productClass.put(), instance.put(), nullptr),
+    UniqueBstr id = UniqueBstr::From(text), mfg, product_class, instance, composed;
+    ASSERT_EQ(ParseContextID(id.get(), mfg.put(), product_class.put(), instance.put(), nullptr),
               S_OK);
-    ASSERT_EQ(ComposeContextID(mfg.get(), productClass.get(), instance.get(), composed.put()),
+    ASSERT_EQ(ComposeContextID(mfg.get(), product_class.get(), instance.get(), composed.put()),
               S_OK);
     EXPECT_EQ(composed.view(), text);
   }
@@ -111,7 +112,7 @@ TEST(ComposeRegistryPath, BuildsEveryKindAndChecksInOrder) {
   struct Case {
     std::optional<std::u16string_view> id;
     LONG kind;
-    BOOL addSoftware;
+    BOOL add_software;
     std::optional<std::u16string_view> append;
     HRESULT result;
     std::u16string_view path;
@@ -143,7 +144,7 @@ TEST(ComposeRegistryPath, BuildsEveryKindAndChecksInOrder) {
   for (const auto& c : cases) {
     const std::string label = (c.id ? Narrow(*c.id) : "(null)") + " kind " + std::to_string(c.kind);
     UniqueBstr id = Make(c.id), append = Make(c.append), path;
-    EXPECT_EQ(ComposeRegistryPath(id.get(), static_cast<QXKVO_RegPathEnum>(c.kind), c.addSoftware,
+    EXPECT_EQ(ComposeRegistryPath(id.get(), static_cast<QXKVO_RegPathEnum>(c.kind), c.add_software,
                                   append.get(), path.put()),
               c.result)
         << label;

@@ -97,20 +97,20 @@ TEST_P(ContextRegValueTest, FailsWithoutTouchingOutputOrStore) {
   UniqueBstr text = UniqueBstr::From(u"x");
   ASSERT_EQ(SetContextRegValue(id_.get(), QXKVO_RegPathInstanceID, nullptr, u"Here", text.get()),
             S_OK);
-  UniqueBstr productClass = UniqueBstr::From(u"#A#Q"), bad = UniqueBstr::From(u"A#B#C");
-  UniqueBstr empty = UniqueBstr::From(u"#"), nullId;
+  UniqueBstr product_class = UniqueBstr::From(u"#A#Q"), bad = UniqueBstr::From(u"A#B#C");
+  UniqueBstr empty = UniqueBstr::From(u"#"), null_id;
   struct Case {
     BSTR id;
     QXKVO_RegPathEnum kind;
     const char16_t* name;
   } cases[] = {
-      {id_.get(), QXKVO_RegPathInstanceID, u"Missing"},        // no such value
-      {id_.get(), QXKVO_RegPathFunctions, u"Here"},            // no such key
-      {productClass.get(), QXKVO_RegPathInstanceID, u"Here"},  // too few parts
-      {productClass.get(), QXKVO_RegPathFunctions, u"Here"},
+      {id_.get(), QXKVO_RegPathInstanceID, u"Missing"},         // no such value
+      {id_.get(), QXKVO_RegPathFunctions, u"Here"},             // no such key
+      {product_class.get(), QXKVO_RegPathInstanceID, u"Here"},  // too few parts
+      {product_class.get(), QXKVO_RegPathFunctions, u"Here"},
       {bad.get(), QXKVO_RegPathBase, u"Here"},
       {empty.get(), QXKVO_RegPathBase, u"Here"},
-      {nullId.get(), QXKVO_RegPathBase, u"Here"},
+      {null_id.get(), QXKVO_RegPathBase, u"Here"},
       {id_.get(), QXKVO_RegPathUndefined, u"Here"},
       {id_.get(), QXKVO_RegPathHighestIndex, u"Here"},
   };
@@ -140,9 +140,9 @@ TEST_P(ContextRegValueTest, ANullTextCreatesTheKeyAndWritesNothing) {
 
 TEST_P(ContextRegValueTest, TakesAnyValueAsTextUpToItsFirstNul) {
   registry::UniqueKey key = Create(u"Software\\A\\Photoweave\\B");
-  const char16_t withNul[] = u"ab\0cd";
-  ASSERT_EQ(RegSetValueExW(key.get(), u"Nul", 0, REG_SZ, reinterpret_cast<const BYTE*>(withNul),
-                           sizeof withNul),
+  const char16_t with_nul[] = u"ab\0cd";
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Nul", 0, REG_SZ, reinterpret_cast<const BYTE*>(with_nul),
+                           sizeof with_nul),
             ERROR_SUCCESS);
   const char16_t unterminated[] = {u'x', u'y'};
   ASSERT_EQ(RegSetValueExW(key.get(), u"Raw", 0, REG_BINARY,

@@ -99,8 +99,8 @@ void CQXKVOCtxDesc::DeriveFromContextID() {
   context::ContextIdParts parts;
   context::SplitContextID(context_id_.view(), &parts);
   manufacturer_ = parts.mfg;
-  product_class_ = parts.productClass;
-  instance_id_ = parts.instanceID;
+  product_class_ = parts.product_class;
+  instance_id_ = parts.instance_id;
   part_count_ = parts.count;
   path_kind_ = part_count_ >= 1 && part_count_ <= 3 ? static_cast<QXKVO_RegPathEnum>(part_count_)
                                                     : QXKVO_RegPathUndefined;

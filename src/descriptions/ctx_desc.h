@@ -144,10 +144,10 @@ class CQXKVOCtxDesc : public object::ObjectRoot,
 
  private:
   // The registry-backed property `valueName` in the context's own key.
-  HRESULT ReadText(const char16_t* valueName, BSTR* out);
-  HRESULT WriteText(const char16_t* valueName, BSTR text);
-  HRESULT ReadNumber(const char16_t* valueName, LONG* out);
-  HRESULT WriteNumber(const char16_t* valueName, LONG value);
+  HRESULT ReadText(const char16_t* value_name, BSTR* out);
+  HRESULT WriteText(const char16_t* value_name, BSTR text);
+  HRESULT ReadNumber(const char16_t* value_name, LONG* out);
+  HRESULT WriteNumber(const char16_t* value_name, LONG value);
   void DeriveFromContextID();
 
   object::UniqueBstr context_id_;

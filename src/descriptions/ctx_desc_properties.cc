@@ -20,45 +20,46 @@ HRESULT NumberOf(HRESULT read, const object::UniqueBstr& text, LONG* out) {
   return S_OK;
 }
 
-HRESULT WriteDecimal(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR* append,
-                     const OLECHAR* valueName, LONG value) {
+HRESULT WriteDecimal(BSTR context_id, QXKVO_RegPathEnum kind, const OLECHAR* append,
+                     const OLECHAR* value_name, LONG value) {
   object::UniqueBstr text;
   const HRESULT formatted = object::GuardMemory([&] {
     text = object::UniqueBstr::From(FormatDecimal(value));
     return text.is_null() ? E_OUTOFMEMORY : S_OK;
   });
   if (FAILED(formatted)) return formatted;
-  return SetContextRegValue(contextID, kind, append, valueName, text.get());
+  return SetContextRegValue(context_id, kind, append, value_name, text.get());
 }
 
 }  // namespace
 
 // A failed read is not an error for a string: the output keeps what the caller passed.
-HRESULT CQXKVOCtxDesc::ReadText(const char16_t* valueName, BSTR* out) {
+HRESULT CQXKVOCtxDesc::ReadText(const char16_t* value_name, BSTR* out) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
   if (out == nullptr) return E_POINTER;
-  if (valueName == nullptr) return S_OK;
-  const HRESULT read = GetContextRegValue(context_id_.get(), path_kind_, nullptr, valueName, out);
+  if (value_name == nullptr) return S_OK;
+  const HRESULT read = GetContextRegValue(context_id_.get(), path_kind_, nullptr, value_name, out);
   return read == E_OUTOFMEMORY ? read : S_OK;
 }
 
-HRESULT CQXKVOCtxDesc::WriteText(const char16_t* valueName, BSTR text) {
+HRESULT CQXKVOCtxDesc::WriteText(const char16_t* value_name, BSTR text) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
-  if (valueName == nullptr) return E_FAIL;
-  return SetContextRegValue(context_id_.get(), path_kind_, nullptr, valueName, text);
+  if (value_name == nullptr) return E_FAIL;
+  return SetContextRegValue(context_id_.get(), path_kind_, nullptr, value_name, text);
 }
 
-HRESULT CQXKVOCtxDesc::ReadNumber(const char16_t* valueName, LONG* out) {
+HRESULT CQXKVOCtxDesc::ReadNumber(const char16_t* value_name, LONG* out) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
   if (out == nullptr) return E_POINTER;
   object::UniqueBstr text;
-  return NumberOf(GetContextRegValue(context_id_.get(), path_kind_, nullptr, valueName, text.put()),
-                  text, out);
+  return NumberOf(
+      GetContextRegValue(context_id_.get(), path_kind_, nullptr, value_name, text.put()), text,
+      out);
 }
 
-HRESULT CQXKVOCtxDesc::WriteNumber(const char16_t* valueName, LONG value) {
+HRESULT CQXKVOCtxDesc::WriteNumber(const char16_t* value_name, LONG value) {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
-  return WriteDecimal(context_id_.get(), path_kind_, nullptr, valueName, value);
+  return WriteDecimal(context_id_.get(), path_kind_, nullptr, value_name, value);
 }
 
 HRESULT CQXKVOCtxDesc::get_InstallIndex(LONG* plInstallIndex) {

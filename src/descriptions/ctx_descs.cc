@@ -151,7 +151,7 @@ HRESULT CQXKVOCtxDescs::GetNextInstallIndex(BSTR bstrContextID, LONG* plNextInst
     }
     std::u16string product_class_id;
     product_class_id.append(1, kContextIdSeparator).append(parts.mfg);
-    product_class_id.append(1, kContextIdSeparator).append(parts.productClass);
+    product_class_id.append(1, kContextIdSeparator).append(parts.product_class);
     *plNextInstallIndex = 0;
     const std::optional<std::size_t> position = FindPosition(product_class_id);
     ComPtr<DIQXKVOCtxDesc> desc;
@@ -189,7 +189,7 @@ HRESULT CQXKVOCtxDescs::CreateFilteredList(BSTR bstrContextID, LONG fFilter,
           break;
         case kFilterInstancesOfProductClass:
           taken = parts.count == 3 && wanted.count >= 2 &&
-                  text::EqualsIgnoringAsciiCase(parts.productClass, wanted.productClass);
+                  text::EqualsIgnoringAsciiCase(parts.product_class, wanted.product_class);
           break;
         case kFilterDeviceInstances:
           taken = parts.count == 3;

@@ -52,42 +52,42 @@ std::string EightBitStringData(DWORD type, const BYTE* data, DWORD bytes) {
   return text::Utf16ToUtf8(units);
 }
 
-LSTATUS QueryEightBit(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                      DWORD* dataBytes) {
-  EightBit name(valueName);
-  const DWORD callerBytes = dataBytes != nullptr ? *dataBytes : 0;
+LSTATUS QueryEightBit(HKEY key, const OLECHAR* value_name, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* data_bytes) {
+  EightBit name(value_name);
+  const DWORD caller_bytes = data_bytes != nullptr ? *data_bytes : 0;
   std::vector<BYTE> work;
   if (data != nullptr) {
     try {
-      work.resize(callerBytes);
+      work.resize(caller_bytes);
     } catch (const std::bad_alloc&) {
       return ERROR_NOT_ENOUGH_MEMORY;
     }
   }
   // A buffer of 0 bytes is still a buffer: passed on as null it would make the query a size
   // query that succeeds, and the copy below would read a work buffer that is not there.
-  BYTE noRoom = 0;
-  BYTE* workData = data == nullptr ? nullptr : work.empty() ? &noRoom : work.data();
-  DWORD valueType = REG_NONE;
+  BYTE no_room = 0;
+  BYTE* work_data = data == nullptr ? nullptr : work.empty() ? &no_room : work.data();
+  DWORD value_type = REG_NONE;
   const LSTATUS status =
-      RegQueryValueExA(key, name.get(), reserved, &valueType, workData, dataBytes);
-  if (type != nullptr) *type = valueType;
-  if (status != ERROR_SUCCESS || data == nullptr || dataBytes == nullptr) return status;
-  const DWORD eightBitBytes = *dataBytes;
-  if (!IsStringType(valueType)) {
-    if (eightBitBytes != 0) std::memcpy(data, work.data(), eightBitBytes);
+      RegQueryValueExA(key, name.get(), reserved, &value_type, work_data, data_bytes);
+  if (type != nullptr) *type = value_type;
+  if (status != ERROR_SUCCESS || data == nullptr || data_bytes == nullptr) return status;
+  const DWORD eight_bit_bytes = *data_bytes;
+  if (!IsStringType(value_type)) {
+    if (eight_bit_bytes != 0) std::memcpy(data, work.data(), eight_bit_bytes);
     return status;
   }
   // Wide text can need twice the 8-bit bytes: the copy is bounded by the caller's buffer, and
   // text that does not fit is refused as the wide form would refuse it.
-  const std::u16string wide =
-      text::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(workData), eightBitBytes));
-  const std::size_t wideBytes = wide.size() * 2;
-  if (wideBytes > callerBytes) {
-    *dataBytes = static_cast<DWORD>(wideBytes);
+  const std::u16string wide = text::Utf8ToUtf16(
+      std::string_view(reinterpret_cast<const char*>(work_data), eight_bit_bytes));
+  const std::size_t wide_bytes = wide.size() * 2;
+  if (wide_bytes > caller_bytes) {
+    *data_bytes = static_cast<DWORD>(wide_bytes);
     return ERROR_MORE_DATA;
   }
-  if (wideBytes != 0) std::memcpy(data, wide.data(), wideBytes);
+  if (wide_bytes != 0) std::memcpy(data, wide.data(), wide_bytes);
   return status;
 }
 
@@ -111,42 +111,42 @@ bool UseAnsiRegistry() {
   return foundation::UseAnsiRegistryForVersion(foundation::PlatformVersion());
 }
 
-LSTATUS OpenRegKey(HKEY key, const OLECHAR* subKey, DWORD options, REGSAM access, HKEY* result) {
-  if (!UseAnsiRegistry()) return RegOpenKeyExW(key, subKey, options, access, result);
-  return RegOpenKeyExA(key, foundation::EightBit(subKey).get(), options, access, result);
+LSTATUS OpenRegKey(HKEY key, const OLECHAR* sub_key, DWORD options, REGSAM access, HKEY* result) {
+  if (!UseAnsiRegistry()) return RegOpenKeyExW(key, sub_key, options, access, result);
+  return RegOpenKeyExA(key, foundation::EightBit(sub_key).get(), options, access, result);
 }
 
-LSTATUS CreateRegKey(HKEY key, const OLECHAR* subKey, DWORD reserved, OLECHAR* keyClass,
+LSTATUS CreateRegKey(HKEY key, const OLECHAR* sub_key, DWORD reserved, OLECHAR* key_class,
                      DWORD options, REGSAM access, const void* security, HKEY* result,
                      DWORD* disposition) {
   if (!UseAnsiRegistry()) {
-    return RegCreateKeyExW(key, subKey, reserved, keyClass, options, access, security, result,
+    return RegCreateKeyExW(key, sub_key, reserved, key_class, options, access, security, result,
                            disposition);
   }
-  foundation::EightBit eightBitClass(keyClass);
-  return RegCreateKeyExA(key, foundation::EightBit(subKey).get(), reserved,
-                         eightBitClass.mutable_get(), options, access, security, result,
+  foundation::EightBit eight_bit_class(key_class);
+  return RegCreateKeyExA(key, foundation::EightBit(sub_key).get(), reserved,
+                         eight_bit_class.mutable_get(), options, access, security, result,
                          disposition);
 }
 
-LSTATUS SetRegValue(HKEY key, const OLECHAR* valueName, DWORD reserved, DWORD type,
-                    const BYTE* data, DWORD dataBytes) {
-  if (!UseAnsiRegistry()) return RegSetValueExW(key, valueName, reserved, type, data, dataBytes);
-  foundation::EightBit name(valueName);
+LSTATUS SetRegValue(HKEY key, const OLECHAR* value_name, DWORD reserved, DWORD type,
+                    const BYTE* data, DWORD data_bytes) {
+  if (!UseAnsiRegistry()) return RegSetValueExW(key, value_name, reserved, type, data, data_bytes);
+  foundation::EightBit name(value_name);
   if (!foundation::IsStringType(type) || data == nullptr) {
-    return RegSetValueExA(key, name.get(), reserved, type, data, dataBytes);
+    return RegSetValueExA(key, name.get(), reserved, type, data, data_bytes);
   }
-  const std::string text = foundation::EightBitStringData(type, data, dataBytes);
+  const std::string text = foundation::EightBitStringData(type, data, data_bytes);
   return RegSetValueExA(key, name.get(), reserved, type, reinterpret_cast<const BYTE*>(text.data()),
                         static_cast<DWORD>(text.size()));
 }
 
-LSTATUS QueryRegValue(HKEY key, const OLECHAR* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                      DWORD* dataBytes) {
+LSTATUS QueryRegValue(HKEY key, const OLECHAR* value_name, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* data_bytes) {
   if (!UseAnsiRegistry()) {
-    return RegQueryValueExW(key, valueName, reserved, type, data, dataBytes);
+    return RegQueryValueExW(key, value_name, reserved, type, data, data_bytes);
   }
-  return foundation::QueryEightBit(key, valueName, reserved, type, data, dataBytes);
+  return foundation::QueryEightBit(key, value_name, reserved, type, data, data_bytes);
 }
 
 }  // namespace ctxmgr

@@ -154,7 +154,7 @@ TEST_P(RegistryAccessTest, PassesFailuresThroughAndBoundsTheCopy) {
 // A buffer of 0 bytes is a buffer too small, never a size query: ERROR_MORE_DATA with the size
 // the form's query needs (the 8-bit form passes back its 8-bit count), and nothing written.
 TEST_P(RegistryAccessTest, ABufferOfNoBytesIsToldTheSizeItNeeds) {
-  const bool eightBit = GetParam() == Version(4, 0);
+  const bool eight_bit = GetParam() == Version(4, 0);
   registry::UniqueKey key;
   ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, u"Software\\Z", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                          key.put(), nullptr),
@@ -174,7 +174,7 @@ TEST_P(RegistryAccessTest, ABufferOfNoBytesIsToldTheSizeItNeeds) {
     DWORD bytes;
     DWORD type;
   } cases[] = {
-      {u"Text", ERROR_MORE_DATA, eightBit ? 4u : 8u, REG_SZ},
+      {u"Text", ERROR_MORE_DATA, eight_bit ? 4u : 8u, REG_SZ},
       {u"Number", ERROR_MORE_DATA, 4, REG_DWORD},
       {u"Empty", ERROR_SUCCESS, 0, REG_BINARY},
   };

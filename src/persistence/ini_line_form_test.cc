@@ -10,21 +10,21 @@ namespace {
 
 // The items of a context string line, in their order.
 struct Entry {
-  std::u16string name_;
-  LONG id_ = 0;
-  LONG dynamic_ = 0;
-  DWORD root_ = 0;
-  std::u16string path_, key_, value_;
+  std::u16string name;
+  LONG id = 0;
+  LONG dynamic = 0;
+  DWORD root = 0;
+  std::u16string path, key, value;
 };
 
 constexpr IniFieldDesc kEntryFields[] = {
-    IniStringField<&Entry::name_>(resources::kIdsName),
-    IniNumberField<&Entry::id_>(resources::kIdsID),
-    IniNumberField<&Entry::dynamic_>(resources::kIdsIsDynamic),
-    IniNumberField<&Entry::root_>(resources::kIdsRegRoot),
-    IniStringField<&Entry::path_>(resources::kIdsRegPath),
-    IniStringField<&Entry::key_>(resources::kIdsRegKeyName),
-    IniStringField<&Entry::value_>(resources::kIdsValue),
+    IniStringField<&Entry::name>(resources::kIdsName),
+    IniNumberField<&Entry::id>(resources::kIdsID),
+    IniNumberField<&Entry::dynamic>(resources::kIdsIsDynamic),
+    IniNumberField<&Entry::root>(resources::kIdsRegRoot),
+    IniStringField<&Entry::path>(resources::kIdsRegPath),
+    IniStringField<&Entry::key>(resources::kIdsRegKeyName),
+    IniStringField<&Entry::value>(resources::kIdsValue),
 };
 
 Entry Marked() { return Entry{u"n", 9, 9, 9, u"p", u"k", u"v"}; }
@@ -49,10 +49,10 @@ TEST_F(LineFormTest, WritesOneLineInTheSectionNamedByThePrefix) {
             "1=Outbox,6,1,-2147483646,Software\\Maker\\Camera,Outbox,C:\\Outbox\n");
   Entry loaded = Marked();
   ASSERT_EQ(LoadIniLine(&loaded, kEntryFields, u"S.ContextStrings", 1, File()), S_OK);
-  EXPECT_EQ(loaded.name_, u"Outbox");
-  EXPECT_EQ(loaded.root_, 0x80000002u);
-  EXPECT_EQ(loaded.path_, u"Software\\Maker\\Camera");
-  EXPECT_EQ(loaded.value_, u"C:\\Outbox");
+  EXPECT_EQ(loaded.name, u"Outbox");
+  EXPECT_EQ(loaded.root, 0x80000002u);
+  EXPECT_EQ(loaded.path, u"Software\\Maker\\Camera");
+  EXPECT_EQ(loaded.value, u"C:\\Outbox");
 }
 
 TEST_F(LineFormTest, ReadsLinesItemByItem) {
@@ -77,13 +77,13 @@ TEST_F(LineFormTest, ReadsLinesItemByItem) {
     folder_.Write("f.ini", std::string("[S]\n0=") + c.line + "\n");
     Entry loaded = Marked();
     ASSERT_EQ(LoadIniLine(&loaded, kEntryFields, u"S", 0, File()), S_OK) << c.line;
-    EXPECT_EQ(loaded.name_, c.expected.name_) << c.line;
-    EXPECT_EQ(loaded.id_, c.expected.id_) << c.line;
-    EXPECT_EQ(loaded.dynamic_, c.expected.dynamic_) << c.line;
-    EXPECT_EQ(loaded.root_, c.expected.root_) << c.line;
-    EXPECT_EQ(loaded.path_, c.expected.path_) << c.line;
-    EXPECT_EQ(loaded.key_, c.expected.key_) << c.line;
-    EXPECT_EQ(loaded.value_, c.expected.value_) << c.line;
+    EXPECT_EQ(loaded.name, c.expected.name) << c.line;
+    EXPECT_EQ(loaded.id, c.expected.id) << c.line;
+    EXPECT_EQ(loaded.dynamic, c.expected.dynamic) << c.line;
+    EXPECT_EQ(loaded.root, c.expected.root) << c.line;
+    EXPECT_EQ(loaded.path, c.expected.path) << c.line;
+    EXPECT_EQ(loaded.key, c.expected.key) << c.line;
+    EXPECT_EQ(loaded.value, c.expected.value) << c.line;
   }
 }
 
@@ -92,13 +92,13 @@ TEST_F(LineFormTest, AMissingOrEmptyKeyFailsAndChangesNothing) {
   for (const auto& [section, index] : {std::pair{u"S", 0}, {u"S", 1}, {u"None", 0}}) {
     Entry loaded = Marked();
     EXPECT_EQ(LoadIniLine(&loaded, kEntryFields, section, index, File()), E_FAIL);
-    EXPECT_EQ(loaded.name_, u"n");
-    EXPECT_EQ(loaded.value_, u"v");
+    EXPECT_EQ(loaded.name, u"n");
+    EXPECT_EQ(loaded.value, u"v");
   }
   folder_.Write("f.ini", "[S]\n1=from S\n[T]\nSameAs=S\n1=own\n");
   Entry loaded = Marked();
   ASSERT_EQ(LoadIniLine(&loaded, kEntryFields, u"T", 1, File()), S_OK);
-  EXPECT_EQ(loaded.name_, u"from S");
+  EXPECT_EQ(loaded.name, u"from S");
 }
 
 TEST_F(LineFormTest, LineBreaksAndLongValuesReadBackUnchanged) {
@@ -107,7 +107,7 @@ TEST_F(LineFormTest, LineBreaksAndLongValuesReadBackUnchanged) {
   ASSERT_EQ(SaveIniLine(&original, kEntryFields, u"S", 0, File()), S_OK);
   Entry loaded;
   ASSERT_EQ(LoadIniLine(&loaded, kEntryFields, u"S", 0, File()), S_OK);
-  EXPECT_EQ(loaded.value_, original.value_);
+  EXPECT_EQ(loaded.value, original.value);
   EXPECT_EQ(SaveIniLine(&original, kEntryFields, u"S", 0, u""), E_INVALIDARG);
 }
 

@@ -11,17 +11,17 @@ namespace ctxmgr::persistence {
 namespace {
 
 struct Record {
-  LONG number_ = 0;
-  DWORD root_ = 0;
-  LONG pair_[2] = {0, 0};
-  std::u16string name_;
+  LONG number = 0;
+  DWORD root = 0;
+  LONG pair[2] = {0, 0};
+  std::u16string name;
 };
 
 constexpr IniFieldDesc kRecordFields[] = {
-    IniNumberField<&Record::number_>(resources::kIdsID),
-    IniNumberField<&Record::root_>(resources::kIdsRegRoot),
-    IniNumberField<&Record::pair_>(resources::kIdsIsDynamic),
-    IniStringField<&Record::name_>(resources::kIdsName),
+    IniNumberField<&Record::number>(resources::kIdsID),
+    IniNumberField<&Record::root>(resources::kIdsRegRoot),
+    IniNumberField<&Record::pair>(resources::kIdsIsDynamic),
+    IniStringField<&Record::name>(resources::kIdsName),
 };
 
 class SectionFormTest : public ::testing::Test {
@@ -40,11 +40,11 @@ TEST_F(SectionFormTest, WritesEveryFieldAsAKeyInTableOrder) {
             "[P.Thing:2]\nID=7\nRegRoot=-2147483646\nIsDynamic=-1,3\nName=two\xA4\xA6lines\n");
   Record loaded{1, 1, {1, 1}, u"old"};
   ASSERT_EQ(LoadIniSection(&loaded, kRecordFields, u"Thing", u"P", 2, File("f.ini")), S_OK);
-  EXPECT_EQ(loaded.number_, 7);
-  EXPECT_EQ(loaded.root_, 0x80000002u);
-  EXPECT_EQ(loaded.pair_[0], -1);
-  EXPECT_EQ(loaded.pair_[1], 3);
-  EXPECT_EQ(loaded.name_, u"two\r\nlines");
+  EXPECT_EQ(loaded.number, 7);
+  EXPECT_EQ(loaded.root, 0x80000002u);
+  EXPECT_EQ(loaded.pair[0], -1);
+  EXPECT_EQ(loaded.pair[1], 3);
+  EXPECT_EQ(loaded.name, u"two\r\nlines");
 }
 
 TEST_F(SectionFormTest, ReadsHandWrittenTextLeniently) {
@@ -54,11 +54,11 @@ TEST_F(SectionFormTest, ReadsHandWrittenTextLeniently) {
                 "[.Other]\nSameAs=.Thing\nID=99\n");
   Record loaded{1, 1, {1, 1}, u"old"};
   ASSERT_EQ(LoadIniSection(&loaded, kRecordFields, u"Thing", u"", -1, File("f.ini")), S_OK);
-  EXPECT_EQ(loaded.number_, 16);
-  EXPECT_EQ(loaded.root_, 0u);
-  EXPECT_EQ(loaded.pair_[0], 5);
-  EXPECT_EQ(loaded.pair_[1], 1);  // no comma after the 5: the rest stay as they were
-  EXPECT_EQ(loaded.name_, u"Value");
+  EXPECT_EQ(loaded.number, 16);
+  EXPECT_EQ(loaded.root, 0u);
+  EXPECT_EQ(loaded.pair[0], 5);
+  EXPECT_EQ(loaded.pair[1], 1);  // no comma after the 5: the rest stay as they were
+  EXPECT_EQ(loaded.name, u"Value");
   // "SameAs" is read instead of the section's own keys; the child gets the section's own name.
   Record other;
   std::string child_section;
@@ -70,12 +70,12 @@ TEST_F(SectionFormTest, ReadsHandWrittenTextLeniently) {
                        return S_FALSE;
                      });
   EXPECT_EQ(hr, S_FALSE);
-  EXPECT_EQ(other.number_, 16);
+  EXPECT_EQ(other.number, 16);
   EXPECT_EQ(child_section, ".Other");
   // A missing section empties every field.
   ASSERT_EQ(LoadIniSection(&loaded, kRecordFields, u"None", u"", -1, File("f.ini")), S_OK);
-  EXPECT_EQ(loaded.number_, 0);
-  EXPECT_EQ(loaded.name_, u"");
+  EXPECT_EQ(loaded.number, 0);
+  EXPECT_EQ(loaded.name, u"");
   SetIniThreadContext(nullptr, nullptr);
 }
 
@@ -93,7 +93,7 @@ TEST_F(SectionFormTest, ReportsWhatCouldNotBeWritten) {
   const std::u16string too_long = File(std::string(260, 'n'));
   EXPECT_EQ(SaveIniSection(&record, kRecordFields, u"T", u"", -1, too_long), E_INVALIDARG);
   EXPECT_EQ(LoadIniSection(&record, kRecordFields, u"T", u"", -1, too_long), E_INVALIDARG);
-  EXPECT_EQ(record.number_, 1);
+  EXPECT_EQ(record.number, 1);
   // The child's failure is the result.
   const IniChildStep failing = [](LONG, const std::string&, std::u16string_view) {
     return E_NOTIMPL;

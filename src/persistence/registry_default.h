@@ -27,11 +27,14 @@ class CQXKVORegDefault {
   // value the registry refuses. REG_DWORD data is read as a decimal number ("0x2A" is 0).
   HRESULT Apply() const;
 
+  // A class's data members, public for the field table (the check reads public as a struct's).
+  // NOLINTBEGIN(readability-identifier-naming)
   DWORD root_key_ = 0;  // a predefined root's number, e.g. 0x80000002
   LONG value_type_ = 1;
   std::u16string sub_key_;
   std::u16string value_name_;
   std::u16string data_;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 // Applies the entries 0 … Count − 1 of `section_name` in `data_file_name` and returns how many

@@ -18,29 +18,29 @@ namespace ctxmgr::persistence {
 namespace {
 
 struct StringRecord {
-  std::u16string name_;
-  LONG id_ = 0, dynamic_ = 0, root_ = 0;
-  std::u16string path_, key_, value_;
+  std::u16string name;
+  LONG id = 0, dynamic = 0, root = 0;
+  std::u16string path, key, value;
 };
 struct DescriptionRecord {
-  std::u16string name_ = u"ContextDescription";
-  std::u16string context_id_;
+  std::u16string name = u"ContextDescription";
+  std::u16string context_id;
   std::vector<StringRecord> strings;
 };
 struct ManagerRecord {
-  std::u16string name_ = u"ContextManager";
+  std::u16string name = u"ContextManager";
   std::vector<DescriptionRecord> descriptions;
 };
 
-constexpr IniFieldDesc kManagerFields[] = {IniStringField<&ManagerRecord::name_>(1002)};
+constexpr IniFieldDesc kManagerFields[] = {IniStringField<&ManagerRecord::name>(1002)};
 constexpr IniFieldDesc kDescriptionFields[] = {
-    IniStringField<&DescriptionRecord::name_>(1002),
-    IniStringField<&DescriptionRecord::context_id_>(1008)};
+    IniStringField<&DescriptionRecord::name>(1002),
+    IniStringField<&DescriptionRecord::context_id>(1008)};
 constexpr IniFieldDesc kStringFields[] = {
-    IniStringField<&StringRecord::name_>(1002),    IniNumberField<&StringRecord::id_>(1011),
-    IniNumberField<&StringRecord::dynamic_>(1013), IniNumberField<&StringRecord::root_>(1012),
-    IniStringField<&StringRecord::path_>(1014),    IniStringField<&StringRecord::key_>(1015),
-    IniStringField<&StringRecord::value_>(1016)};
+    IniStringField<&StringRecord::name>(1002),    IniNumberField<&StringRecord::id>(1011),
+    IniNumberField<&StringRecord::dynamic>(1013), IniNumberField<&StringRecord::root>(1012),
+    IniStringField<&StringRecord::path>(1014),    IniStringField<&StringRecord::key>(1015),
+    IniStringField<&StringRecord::value>(1016)};
 
 void WriteKey(const std::string& section, const char* key, const std::string& value,
               std::u16string_view file) {
@@ -139,7 +139,7 @@ TEST(StateFileShape, TheDocumentedExampleComesOutByteForByteAndLoadsBack) {
   const std::u16string file = text::Utf8ToUtf16(path);
   ManagerRecord manager;
   DescriptionRecord camera;
-  camera.context_id_ = u"#Maker#Camera#Cam01";
+  camera.context_id = u"#Maker#Camera#Cam01";
   camera.strings = {
       {u"Album", 5, 0, 0, u"", u"", u"Holiday pictures"},
       {u"Outbox", 6, 1, -2147483646, u"Software\\Maker\\Camera", u"Outbox", u"C:\\Outbox"}};
@@ -148,17 +148,17 @@ TEST(StateFileShape, TheDocumentedExampleComesOutByteForByteAndLoadsBack) {
   EXPECT_EQ(folder.Read("state.ini"), kExample);
 
   ManagerRecord loaded;
-  loaded.name_ = u"other";
+  loaded.name = u"other";
   ASSERT_EQ(LoadManager(loaded, file), S_OK);
-  EXPECT_EQ(loaded.name_, u"ContextManager");
+  EXPECT_EQ(loaded.name, u"ContextManager");
   ASSERT_EQ(loaded.descriptions.size(), 1u);
-  EXPECT_EQ(loaded.descriptions[0].context_id_, u"#Maker#Camera#Cam01");
+  EXPECT_EQ(loaded.descriptions[0].context_id, u"#Maker#Camera#Cam01");
   ASSERT_EQ(loaded.descriptions[0].strings.size(), 2u);
   const StringRecord& outbox = loaded.descriptions[0].strings[1];
-  EXPECT_EQ(outbox.name_, u"Outbox");
-  EXPECT_EQ(outbox.root_, -2147483646);
-  EXPECT_EQ(outbox.path_, u"Software\\Maker\\Camera");
-  EXPECT_EQ(outbox.value_, u"C:\\Outbox");
+  EXPECT_EQ(outbox.name, u"Outbox");
+  EXPECT_EQ(outbox.root, -2147483646);
+  EXPECT_EQ(outbox.path, u"Software\\Maker\\Camera");
+  EXPECT_EQ(outbox.value, u"C:\\Outbox");
 
   // Saving again over the same file changes nothing.
   ASSERT_EQ(SaveManager(loaded, file), S_OK);

@@ -193,7 +193,7 @@ class StoredTextFormTest : public CtxStringTest, public ::testing::WithParamInte
 
 TEST_P(StoredTextFormTest, ReadsEachStoredTextForm) {
   ASSERT_EQ(UseAnsiRegistry(), GetParam());
-  const bool eightBit = GetParam();
+  const bool eight_bit = GetParam();
   struct Case {
     const char* what;
     std::u16string stored;  // null-free text stored as REG_SZ at HKCU\P, N
@@ -213,8 +213,8 @@ TEST_P(StoredTextFormTest, ReadsEachStoredTextForm) {
       {"longest read", std::u16string(255, u'z'), S_OK, std::u16string(255, u'z'), 0, 1},
       {"too long to read", std::u16string(256, u'z'), E_FAIL, u"", 0, 0},
       // 128 characters, 256 bytes of 8-bit text: too long only where the text is 8-bit.
-      {"two-byte characters", std::u16string(128, u'\u00e9'), eightBit ? E_FAIL : S_OK,
-       eightBit ? u"" : std::u16string(128, u'\u00e9'), 0, eightBit ? 0 : 1},
+      {"two-byte characters", std::u16string(128, u'\u00e9'), eight_bit ? E_FAIL : S_OK,
+       eight_bit ? u"" : std::u16string(128, u'\u00e9'), 0, eight_bit ? 0 : 1},
   };
   for (const auto& c : cases) {
     SetText(kHkcu, u"P", u"N", c.stored);
@@ -311,22 +311,22 @@ TEST_F(CtxStringTest, ChangingTheLocationEmptiesTheValueAndTheSameLocationKeepsI
   ComPtr<DIQXKVOCtxString> s = NewString();
   ASSERT_EQ(s->put_Value(UniqueBstr::From(u"x").get()), S_OK);
   std::u16string value;
-  const auto valueAfter = [&](auto change) {
+  const auto value_after = [&](auto change) {
     s->put_Value(UniqueBstr::From(u"x").get());
     change();
     ReadValue(s.Get(), &value);
     return value;
   };
   // RegRoot stays 0 in these, so the value is the cache alone.
-  EXPECT_EQ(valueAfter([&] { s->put_RegPath(nullptr); }), u"x");  // null equals empty
-  EXPECT_EQ(valueAfter([&] { s->put_RegPath(UniqueBstr::From(u"").get()); }), u"x");
-  EXPECT_EQ(valueAfter([&] { s->put_RegPath(UniqueBstr::From(u"p").get()); }), u"");
-  EXPECT_EQ(valueAfter([&] { s->put_RegPath(UniqueBstr::From(u"p").get()); }), u"x");
-  EXPECT_EQ(valueAfter([&] { s->put_RegPath(UniqueBstr::From(u"P").get()); }), u"");
-  EXPECT_EQ(valueAfter([&] { s->put_RegKeyName(UniqueBstr::From(u"n").get()); }), u"");
-  EXPECT_EQ(valueAfter([&] { s->put_RegKeyName(UniqueBstr::From(u"n").get()); }), u"x");
-  EXPECT_EQ(valueAfter([&] { s->put_RegRoot(0); }), u"x");
-  EXPECT_EQ(valueAfter([&] { s->put_ID(9); }), u"x");
+  EXPECT_EQ(value_after([&] { s->put_RegPath(nullptr); }), u"x");  // null equals empty
+  EXPECT_EQ(value_after([&] { s->put_RegPath(UniqueBstr::From(u"").get()); }), u"x");
+  EXPECT_EQ(value_after([&] { s->put_RegPath(UniqueBstr::From(u"p").get()); }), u"");
+  EXPECT_EQ(value_after([&] { s->put_RegPath(UniqueBstr::From(u"p").get()); }), u"x");
+  EXPECT_EQ(value_after([&] { s->put_RegPath(UniqueBstr::From(u"P").get()); }), u"");
+  EXPECT_EQ(value_after([&] { s->put_RegKeyName(UniqueBstr::From(u"n").get()); }), u"");
+  EXPECT_EQ(value_after([&] { s->put_RegKeyName(UniqueBstr::From(u"n").get()); }), u"x");
+  EXPECT_EQ(value_after([&] { s->put_RegRoot(0); }), u"x");
+  EXPECT_EQ(value_after([&] { s->put_ID(9); }), u"x");
 }
 
 TEST_F(CtxStringTest, FollowsLinksAndWritesTheDefaultWhereTheTargetIsMissing) {

@@ -31,10 +31,10 @@ struct EnumeratedValue {
 // After ERROR_MORE_DATA the name buffer may be as it was: a name too long leaves it so, and the
 // 8-bit form leaves it so when only the data is too long. Asking for the name alone tells which.
 template <typename Char, std::size_t kChars, typename EnumValue>
-bool NameAlone(EnumValue enumValue, HKEY key, DWORD index, std::array<Char, kChars>& name,
-               DWORD& nameChars) {
-  nameChars = kChars;
-  return enumValue(key, index, name.data(), &nameChars, nullptr, nullptr, nullptr, nullptr) ==
+bool NameAlone(EnumValue enum_value, HKEY key, DWORD index, std::array<Char, kChars>& name,
+               DWORD& name_chars) {
+  name_chars = kChars;
+  return enum_value(key, index, name.data(), &name_chars, nullptr, nullptr, nullptr, nullptr) ==
          ERROR_SUCCESS;
 }
 
@@ -43,26 +43,26 @@ EnumeratedValue EnumerateValue(HKEY key, DWORD index) {
   if (UseAnsiRegistry()) {
     std::array<char, kAnsiNameChars> name{};
     std::array<BYTE, kDataChars> data{};
-    DWORD nameChars = name.size();
-    DWORD dataBytes = data.size();
-    value.status = RegEnumValueA(key, index, name.data(), &nameChars, nullptr, &value.type,
-                                 data.data(), &dataBytes);
+    DWORD name_chars = name.size();
+    DWORD data_bytes = data.size();
+    value.status = RegEnumValueA(key, index, name.data(), &name_chars, nullptr, &value.type,
+                                 data.data(), &data_bytes);
     if (value.status == ERROR_MORE_DATA) {
-      value.named = NameAlone(&RegEnumValueA, key, index, name, nameChars);
+      value.named = NameAlone(&RegEnumValueA, key, index, name, name_chars);
     }
     value.name =
-        text::Utf8ToUtf16(std::string_view(name.data(), std::min(nameChars, kAnsiNameChars)));
+        text::Utf8ToUtf16(std::string_view(name.data(), std::min(name_chars, kAnsiNameChars)));
   } else {
     std::array<char16_t, kWideNameChars> name{};
     std::array<char16_t, kDataChars> data{};
-    DWORD nameChars = name.size();
-    DWORD dataBytes = sizeof(data);
-    value.status = RegEnumValueW(key, index, name.data(), &nameChars, nullptr, &value.type,
-                                 reinterpret_cast<BYTE*>(data.data()), &dataBytes);
+    DWORD name_chars = name.size();
+    DWORD data_bytes = sizeof(data);
+    value.status = RegEnumValueW(key, index, name.data(), &name_chars, nullptr, &value.type,
+                                 reinterpret_cast<BYTE*>(data.data()), &data_bytes);
     if (value.status == ERROR_MORE_DATA) {
-      value.named = NameAlone(&RegEnumValueW, key, index, name, nameChars);
+      value.named = NameAlone(&RegEnumValueW, key, index, name, name_chars);
     }
-    value.name.assign(name.data(), std::min(nameChars, kWideNameChars));
+    value.name.assign(name.data(), std::min(name_chars, kWideNameChars));
   }
   value.name.resize(std::min(value.name.size(), value.name.find(u'\0')));
   return value;
@@ -87,13 +87,13 @@ HRESULT CQXKVOCtxStrings::AddEachRegistryString(LONG hRegRoot, BSTR bstrRegPath)
                    0, KEY_READ, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
     return scope.result;
   }
-  const object::UniqueBstr keyPath = object::UniqueBstr::From(path);
+  const object::UniqueBstr key_path = object::UniqueBstr::From(path);
   for (DWORD index = 0;; ++index) {
     const EnumeratedValue value = EnumerateValue(key.get(), index);
     if (value.status != ERROR_SUCCESS && value.status != ERROR_MORE_DATA) break;
     if (value.type != REG_SZ || !value.named) continue;
     const object::UniqueBstr name = object::UniqueBstr::From(value.name);
-    Add(name.get(), 0, 1, hRegRoot, keyPath.get(), name.get(), nullptr, TRUE, nullptr);
+    Add(name.get(), 0, 1, hRegRoot, key_path.get(), name.get(), nullptr, TRUE, nullptr);
   }
   return scope.result;
 }

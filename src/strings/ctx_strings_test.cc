@@ -90,8 +90,8 @@ TEST_F(CtxStringsTest, FindFailsAtAnItemThatIsNotAString) {
   ComPtr<object::ComObject<CQXKVOCtxStrings>> c;
   ASSERT_EQ(object::CreateObject<CQXKVOCtxStrings>(&c), S_OK);
   ComPtr<DIQXKVOCtxStrings> other = NewCollection();
-  object::UniqueVariant notAString = object::UniqueVariant::FromDispatch(other.Get());
-  ASSERT_EQ(c->AddItem(*notAString.get()), S_OK);
+  object::UniqueVariant not_a_string = object::UniqueVariant::FromDispatch(other.Get());
+  ASSERT_EQ(c->AddItem(*not_a_string.get()), S_OK);
   AddStatic(c.Get(), u"A", 0, u"a");
   EXPECT_EQ(c->Find(Bstr(u"A").get(), 0, nullptr), E_FAIL);
   EXPECT_EQ(CountOf(c.Get()), 2);
@@ -249,12 +249,12 @@ TEST_F(CtxStringsTest, AManufacturerContextIdAddsTheBuiltInImagesDir) {
 }
 
 // Callers on the bus reach Add through IDispatch; an optional value they leave off is absent.
-HRESULT InvokeAdd(DIQXKVOCtxStrings* c, bool withValue, const char16_t* value) {
+HRESULT InvokeAdd(DIQXKVOCtxStrings* c, bool with_value, const char16_t* value) {
   // Positional arguments travel last first.
   std::vector<object::UniqueVariant> args;
-  args.push_back(object::UniqueVariant::FromI4(TRUE));               // bOverwrite
-  args.push_back(withValue ? object::UniqueVariant::FromText(value)  // bstrValue
-                           : object::UniqueVariant::Missing());
+  args.push_back(object::UniqueVariant::FromI4(TRUE));                // bOverwrite
+  args.push_back(with_value ? object::UniqueVariant::FromText(value)  // bstrValue
+                            : object::UniqueVariant::Missing());
   args.push_back(object::UniqueVariant::FromText(u"R"));  // bstrRegKeyName
   args.push_back(object::UniqueVariant::FromText(u"K"));  // bstrRegPath
   args.push_back(object::UniqueVariant::FromI4(kHklm));   // hRegRoot

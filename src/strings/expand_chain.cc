@@ -8,10 +8,10 @@
 namespace ctxmgr {
 
 Expansion ExpandAlongChain(std::u16string_view source, ExpansionChain& chain,
-                           std::size_t maxLength) {
+                           std::size_t max_length) {
   Expansion expansion;
   std::u16string work(source);
-  bool anySubstituted = false;
+  bool any_substituted = false;
   bool pending = false;
   const PlaceholderLookup lookup = [&chain](std::u16string_view name) {
     return chain.Lookup(name);
@@ -20,9 +20,9 @@ Expansion ExpandAlongChain(std::u16string_view source, ExpansionChain& chain,
   for (;;) {
     visited.assign(1, chain.Start());
     for (;;) {
-      ExpandPassResult pass = ExpandPass(work, lookup, maxLength);
+      ExpandPassResult pass = ExpandPass(work, lookup, max_length);
       if (pass.too_long) return {ExpansionOutcome::kTooLong, {}, expansion.passes + 1};
-      anySubstituted = anySubstituted || pass.substituted;
+      any_substituted = any_substituted || pass.substituted;
       pending = pass.pending;
       work = std::move(pass.text);
       const void* parent = chain.MoveToParent();
@@ -32,7 +32,7 @@ Expansion ExpandAlongChain(std::u16string_view source, ExpansionChain& chain,
       visited.push_back(parent);
     }
     ++expansion.passes;
-    if (expansion.passes == kMaxExpandPasses || !anySubstituted || !pending) break;
+    if (expansion.passes == kMaxExpandPasses || !any_substituted || !pending) break;
   }
   expansion.outcome = pending ? ExpansionOutcome::kPending : ExpansionOutcome::kComplete;
   expansion.text = std::move(work);

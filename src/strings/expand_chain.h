@@ -44,6 +44,6 @@ struct Expansion {
 };
 
 Expansion ExpandAlongChain(std::u16string_view source, ExpansionChain& chain,
-                           std::size_t maxLength = kMaxExpandedLength);
+                           std::size_t max_length = kMaxExpandedLength);
 
 }  // namespace ctxmgr

@@ -136,8 +136,8 @@ TEST_F(ExpandStringTest, AParentChainThatLoopsBackEnds) {
 }
 
 TEST_F(ExpandStringTest, AParentThatIsNotAStringCollectionEndsTheChain) {
-  ComPtr<DIQXKVOCtxString> notACollection = NewString();
-  ASSERT_EQ(product_class_->put_Parent(notACollection.Get()), S_OK);
+  ComPtr<DIQXKVOCtxString> not_a_collection = NewString();
+  ASSERT_EQ(product_class_->put_Parent(not_a_collection.Get()), S_OK);
   AddStatic(manufacturer_.Get(), u"Top", 0, u"top");
   EXPECT_EQ(Expand(instance_.Get(), u"$Top$").text, u"$Top$");
 }

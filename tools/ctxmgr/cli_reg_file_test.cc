@@ -126,31 +126,31 @@ std::string FileOfSize(std::size_t bytes) {
 }
 
 TEST_F(CliRegFileTest, ABranchAtTheSizeLimitRoundTripsAndOneOverIsRefusedAtExport) {
-  std::string atLimit = FileOfSize(kMaxRegFileBytes);
-  ASSERT_EQ(atLimit.size(), kMaxRegFileBytes);
-  Write("limit.reg", atLimit);
+  std::string at_limit = FileOfSize(kMaxRegFileBytes);
+  ASSERT_EQ(at_limit.size(), kMaxRegFileBytes);
+  Write("limit.reg", at_limit);
   ASSERT_EQ(Ctxmgr({"reg", "import", Path("limit.reg")}).status, 0);
   const CliRun exported = Ctxmgr({"reg", "export", "HKLM\\Software\\Big", Path("out.reg")});
   ASSERT_EQ(exported.status, 0) << exported.err;
-  EXPECT_EQ(Read("out.reg"), atLimit);
+  EXPECT_EQ(Read("out.reg"), at_limit);
   ASSERT_EQ(Ctxmgr({"reg", "delete", "HKLM\\Software\\Big"}).status, 0);
   ASSERT_EQ(Ctxmgr({"reg", "import", Path("out.reg")}).status, 0);
   ASSERT_EQ(Ctxmgr({"reg", "export", "HKLM\\Software\\Big", Path("again.reg")}).status, 0);
-  EXPECT_EQ(Read("again.reg"), atLimit) << "export, delete, import gave back the same tree";
+  EXPECT_EQ(Read("again.reg"), at_limit) << "export, delete, import gave back the same tree";
 
   // One byte more: import refuses the file, and export refuses the branch and writes nothing.
-  Write("over.reg", atLimit + "\n");
+  Write("over.reg", at_limit + "\n");
   const CliRun refused = Ctxmgr({"reg", "import", Path("over.reg")});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("is larger than 67108864 bytes"), std::string::npos) << refused.err;
   ASSERT_EQ(
       Ctxmgr({"reg", "add", "HKLM\\Software\\Big", "--value", "one", "--data", "more"}).status, 0);
-  const CliRun tooLarge = Ctxmgr({"reg", "export", "HKLM\\Software\\Big", Path("out.reg")});
-  EXPECT_EQ(tooLarge.status, 1);
-  EXPECT_NE(tooLarge.err.find("the file would be larger than 67108864 bytes"), std::string::npos)
-      << tooLarge.err;
-  EXPECT_EQ(Read("out.reg"), atLimit) << "the old export is left whole";
-  atLimit.clear();
+  const CliRun too_large = Ctxmgr({"reg", "export", "HKLM\\Software\\Big", Path("out.reg")});
+  EXPECT_EQ(too_large.status, 1);
+  EXPECT_NE(too_large.err.find("the file would be larger than 67108864 bytes"), std::string::npos)
+      << too_large.err;
+  EXPECT_EQ(Read("out.reg"), at_limit) << "the old export is left whole";
+  at_limit.clear();
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_)) ++entries;
   EXPECT_EQ(entries, 6u) << "store, expected.reg, limit.reg, out.reg, again.reg, over.reg and no "

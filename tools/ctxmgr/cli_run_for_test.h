@@ -22,15 +22,15 @@ namespace ctxmgr::cli {
 
 struct Invocation {
   explicit Invocation(std::vector<std::string> arguments,
-                      std::optional<std::string> storeDirectory = std::nullopt)
-      : args(std::move(arguments)), store(std::move(storeDirectory)) {}
+                      std::optional<std::string> store_directory = std::nullopt)
+      : args(std::move(arguments)), store(std::move(store_directory)) {}
 
   std::vector<std::string> args;
   std::optional<std::string> store;  // --store DIR; none: the default location
   std::string home;                  // HOME; the test folder when empty
   std::string input = "/dev/null";   // standard input
   std::string directory;             // working directory; the test folder when empty
-  bool asNobody = false;             // as root, run as nobody (65534)
+  bool as_nobody = false;            // as root, run as nobody (65534)
   mode_t umask = 022;
 };
 
@@ -53,7 +53,7 @@ class CliFolderTest : public ::testing::Test {
 
   // Runs the binary directly (no shell), with a small environment of its own.
   CliRun Run(const Invocation& call) const {
-    const std::string outPath = Path(".out"), errPath = Path(".err");
+    const std::string out_path = Path(".out"), err_path = Path(".err");
     std::vector<std::string> argv = {CTXMGR_BINARY};
     if (call.store) argv.insert(argv.end(), {"--store", *call.store});
     argv.insert(argv.end(), call.args.begin(), call.args.end());
@@ -62,15 +62,15 @@ class CliFolderTest : public ::testing::Test {
     const pid_t child = ::fork();
     if (child == 0) {
       const int in = ::open(call.input.c_str(), O_RDONLY | O_NONBLOCK);
-      const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       if (in < 0 || out < 0 || err < 0) ::_exit(120);
       ::fcntl(in, F_SETFL, 0);
       if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(121);
       if (::chdir(call.directory.empty() ? folder_.c_str() : call.directory.c_str()) != 0) {
         ::_exit(122);
       }
-      if (call.asNobody && ::geteuid() == 0 &&
+      if (call.as_nobody && ::geteuid() == 0 &&
           (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
         ::_exit(123);
       }
@@ -88,10 +88,10 @@ class CliFolderTest : public ::testing::Test {
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
       run.status = WEXITSTATUS(status);
     }
-    run.out = files::ReadWholeFile(outPath, kMaxOutputBytes).content;
-    run.err = files::ReadWholeFile(errPath).content;
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
+    run.out = files::ReadWholeFile(out_path, kMaxOutputBytes).content;
+    run.err = files::ReadWholeFile(err_path).content;
+    std::filesystem::remove(out_path);
+    std::filesystem::remove(err_path);
     return run;
   }
   CliRun Ctxmgr(std::vector<std::string> args) const {

@@ -70,7 +70,7 @@ TEST_F(CliStoreMaintenanceTest, AfterFiftyWritingProcessesTheDatabaseFileAloneHo
 
 // In a child: writes v0, v1, ... to the store, one transaction each, and reports each index
 // once it is written, until it is killed.
-[[noreturn]] void WriteUntilKilled(const std::string& store, int reportFd) {
+[[noreturn]] void WriteUntilKilled(const std::string& store, int report_fd) {
   ctxmgr::registry::UseStateDirectory(store);
   ctxmgr::registry::UniqueKey key;
   if (ctxmgr::RegCreateKeyExW(ctxmgr::HKEY_LOCAL_MACHINE, u"Software\\Busy", 0, nullptr, 0,
@@ -83,7 +83,7 @@ TEST_F(CliStoreMaintenanceTest, AfterFiftyWritingProcessesTheDatabaseFileAloneHo
     const std::u16string wide(name.begin(), name.end());
     if (ctxmgr::RegSetValueExW(key.get(), wide.c_str(), 0, ctxmgr::REG_DWORD,
                                reinterpret_cast<const ctxmgr::BYTE*>(&index), 4) != 0 ||
-        ::write(reportFd, &index, sizeof index) != sizeof index) {
+        ::write(report_fd, &index, sizeof index) != sizeof index) {
       ::_exit(2);
     }
   }

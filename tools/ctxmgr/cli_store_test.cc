@@ -75,7 +75,7 @@ TEST_F(CliStoreTest, PerUserStoreIsMadePrivateWhateverTheUmask) {
   }
   Invocation call({"reg", "add", "HKCU\\Software\\Mfg", "--value", "v", "--data", "1"});
   call.home = home;
-  call.asNobody = true;
+  call.as_nobody = true;
   call.umask = 0;
   const CliRun run = Run(call);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -97,7 +97,7 @@ TEST_F(CliStoreTest, ARelativeHomeIsNotUsed) {
   Invocation call({"reg", "add", "HKCU\\Software\\Mfg", "--value", "v", "--data", "1"});
   call.home = "relative";
   call.directory = directory;
-  call.asNobody = true;
+  call.as_nobody = true;
   Run(call);
   EXPECT_TRUE(std::filesystem::is_empty(directory));
 }

@@ -22,9 +22,9 @@ class CliTest : public ::testing::Test {
  protected:
   // Runs the tool with `args` (after --store and the test's store, when `withStore`), with
   // HOME and the default store in the test's folder.
-  ProgramRun Ctxmgr(const std::vector<std::string>& args, bool withStore = true) const {
+  ProgramRun Ctxmgr(const std::vector<std::string>& args, bool with_store = true) const {
     std::vector<std::string> arguments;
-    if (withStore) arguments = {"--store", folder_ + "/store"};
+    if (with_store) arguments = {"--store", folder_ + "/store"};
     arguments.insert(arguments.end(), args.begin(), args.end());
     return ctxmgr::test_support::RunProgram(
         CTXMGR_BINARY, arguments, {{"HOME", folder_}, {"CTXMGR_STATE_DIR", folder_ + "/unused"}});

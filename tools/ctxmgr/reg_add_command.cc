@@ -16,14 +16,14 @@ bool HoldsLineBreak(std::u16string_view name) { return name.find_first_of(u"\r\n
 Outcome Add(const Invocation& invocation) {
   registry::RootedPath path;
   if (Outcome bad = KeyArgument(invocation.arguments[0], &path); !bad.ok()) return bad;
-  if (HoldsLineBreak(path.subKey)) {
+  if (HoldsLineBreak(path.sub_key)) {
     return InvalidInput(
         Concatenate({"KEY ", invocation.arguments[0],
                      ": a key name cannot hold a line break (a .reg file could not hold it)"}));
   }
   std::string separator;
   if (Outcome bad = SeparatorOption(invocation, &separator); !bad.ok()) return bad;
-  registry::RegFileKey key{path.root, path.subKey, false, {}};
+  registry::RegFileKey key{path.root, path.sub_key, false, {}};
   if (invocation.Has("value") || invocation.Has("data") || invocation.Has("type")) {
     registry::RegFileValue value;
     if (Outcome bad = ValueNameOption(invocation, &value.name); !bad.ok()) return bad;

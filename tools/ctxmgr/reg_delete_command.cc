@@ -13,20 +13,20 @@ Outcome Delete(const Invocation& invocation) {
   const std::string& key_text = invocation.arguments[0];
   registry::RootedPath path;
   if (Outcome bad = KeyArgument(key_text, &path); !bad.ok()) return bad;
-  const HKEY root = RegRootFromValue(path.rootValue);
+  const HKEY root = RegRootFromValue(path.root_value);
   if (invocation.Has("value")) {
     std::u16string name;
     if (Outcome bad = ValueNameOption(invocation, &name); !bad.ok()) return bad;
     registry::UniqueKey key;
-    LSTATUS status = RegOpenKeyExW(root, path.subKey.c_str(), 0, KEY_SET_VALUE, key.put());
+    LSTATUS status = RegOpenKeyExW(root, path.sub_key.c_str(), 0, KEY_SET_VALUE, key.put());
     if (status == ERROR_SUCCESS) status = RegDeleteValueW(key.get(), name.c_str());
     return FromStatus(status, Concatenate({"cannot delete the value ", *invocation.Value("value"),
                                            " of ", key_text}));
   }
-  if (path.subKey.empty()) {
+  if (path.sub_key.empty()) {
     return UsageError(Concatenate({"KEY ", key_text, ": a root key cannot be deleted"}));
   }
-  return FromStatus(RegDeleteTreeW(root, path.subKey.c_str()), "cannot delete " + key_text);
+  return FromStatus(RegDeleteTreeW(root, path.sub_key.c_str()), "cannot delete " + key_text);
 }
 
 constexpr ArgumentSpec kArguments[] = {kKeyArgument};

@@ -69,8 +69,8 @@ Outcome QueryOneValue(const Invocation& invocation, const registry::RootedPath& 
   if (Outcome bad = ValueNameOption(invocation, &value.name); !bad.ok()) return bad;
   const std::string& key_text = invocation.arguments[0];
   registry::UniqueKey key;
-  LSTATUS status =
-      RegOpenKeyExW(RegRootFromValue(path.rootValue), path.subKey.c_str(), 0, KEY_READ, key.put());
+  LSTATUS status = RegOpenKeyExW(RegRootFromValue(path.root_value), path.sub_key.c_str(), 0,
+                                 KEY_READ, key.put());
   if (status != ERROR_SUCCESS) return FromStatus(status, "cannot open " + key_text);
   DWORD bytes = 0;
   status = RegQueryValueExW(key.get(), value.name.c_str(), nullptr, &value.type, nullptr, &bytes);
@@ -85,7 +85,7 @@ Outcome QueryOneValue(const Invocation& invocation, const registry::RootedPath& 
     return FromStatus(status, Concatenate({"cannot read the value ", *invocation.Value("value"),
                                            " of ", key_text}));
   }
-  RegFileKey shown{path.root, path.subKey, false, {value}};
+  RegFileKey shown{path.root, path.sub_key, false, {value}};
   if (invocation.Json()) {
     PrintJson({{"keys", nlohmann::ordered_json::array({JsonKey(shown)})}});
   } else {
@@ -103,7 +103,7 @@ Outcome Query(const Invocation& invocation) {
   if (invocation.Has("value")) return QueryOneValue(invocation, path, separator);
   const bool recursive = invocation.Has("recursive");
   RegFile branch;
-  if (const auto status = registry::ReadRegFileBranch(path.rootValue, path.subKey, &branch,
+  if (const auto status = registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch,
                                                       recursive ? registry::kWholeBranch : 1);
       status != ERROR_SUCCESS) {
     return BranchUnread(status, invocation.arguments[0]);

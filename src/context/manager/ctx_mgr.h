@@ -84,6 +84,7 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
   HRESULT BeginNewContext(BSTR bstrContextID, BSTR bstrCLSIDProductClassCtxInfoPlugIn,
                           BSTR bstrDataFileName, IDispatch** ppdispCtxDesc) override;
   HRESULT EndNewContext(IDispatch* pdispCtxDesc) override;
+  // NOLINTNEXTLINE(readability-identifier-naming): the type library's name
   HRESULT RemoveContext(BSTR ContextID) override;
 
   // IQXKVOPropStorage (ctx_mgr_state_file.cc): the whole tree, the manager's "Name" in the
@@ -145,13 +146,14 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
   void ForgetProductClass(BSTR context_id, std::u16string_view product_class);
 
   // A CtxMgr-key setting of the own manufacturer context.
-  HRESULT ReadSetting(const char16_t* valueName, BSTR* text);
-  HRESULT WriteSetting(const char16_t* valueName, BSTR text);
+  HRESULT ReadSetting(const char16_t* value_name, BSTR* text);
+  HRESULT WriteSetting(const char16_t* value_name, BSTR text);
   void ComposeOwnContextID();
 
   messaging::UniqueWindow window_;
   ComPtr<object::ComObject<CQXKVOCtxDescs>> descriptions_;
   ATOM notification_atom_ = 0;
+  // NOLINTNEXTLINE(readability-identifier-naming): the system's own name (kCtxMgrCtxChangedMsg)
   UINT m_uCtxChangedMsg = 0;
   std::u16string manufacturer_;
   bool initialized_ = false;

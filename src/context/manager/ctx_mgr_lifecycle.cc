@@ -57,6 +57,7 @@ HRESULT CQXKVOCtxMgr::EndNewContext(IDispatch* pdispCtxDesc) {
   return scope.result;
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): the type library's name
 HRESULT CQXKVOCtxMgr::RemoveContext(BSTR ContextID) {
   CAPITrace scope(scope_names::kCtxMgrRemoveContext, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
   scope.result = E_FAIL;
@@ -118,8 +119,8 @@ void CQXKVOCtxMgr::ContextChangeNotify(std::u16string_view context_id, WORD chan
   if (notification_atom_ != 0) GlobalDeleteAtom(notification_atom_);
   const std::u16string name(context_id);
   notification_atom_ = GlobalAddAtomW(name.c_str());
-  const WPARAM wParam = (static_cast<WPARAM>(change_kind) << 16) | notification_atom_;
-  messaging::PostMessageWithText(HWND_BROADCAST, m_uCtxChangedMsg, wParam,
+  const WPARAM w_param = (static_cast<WPARAM>(change_kind) << 16) | notification_atom_;
+  messaging::PostMessageWithText(HWND_BROADCAST, m_uCtxChangedMsg, w_param,
                                  reinterpret_cast<LPARAM>(window_.get()), name);
 }
 

@@ -14,16 +14,16 @@ constexpr char16_t kCtxMgrKey[] = u"\\CtxMgr";
 
 }  // namespace
 
-HRESULT CQXKVOCtxMgr::ReadSetting(const char16_t* valueName, BSTR* text) {
+HRESULT CQXKVOCtxMgr::ReadSetting(const char16_t* value_name, BSTR* text) {
   const object::UniqueBstr id = object::UniqueBstr::From(own_context_id_);
   return GetContextRegValue(own_context_id_.empty() ? nullptr : id.get(), QXKVO_RegPathBase,
-                            kCtxMgrKey, valueName, text);
+                            kCtxMgrKey, value_name, text);
 }
 
-HRESULT CQXKVOCtxMgr::WriteSetting(const char16_t* valueName, BSTR text) {
+HRESULT CQXKVOCtxMgr::WriteSetting(const char16_t* value_name, BSTR text) {
   const object::UniqueBstr id = object::UniqueBstr::From(own_context_id_);
   return SetContextRegValue(own_context_id_.empty() ? nullptr : id.get(), QXKVO_RegPathBase,
-                            kCtxMgrKey, valueName, text);
+                            kCtxMgrKey, value_name, text);
 }
 
 HRESULT CQXKVOCtxMgr::get_ManufacturerName(BSTR* pbstrManufacturerName) {

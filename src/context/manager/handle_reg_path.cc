@@ -13,17 +13,17 @@
 namespace ctxmgr {
 namespace {
 
-LSTATUS WriteText(HKEY key, const char16_t* valueName, const std::u16string& text) {
-  return SetRegValue(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+LSTATUS WriteText(HKEY key, const char16_t* value_name, const std::u16string& text) {
+  return SetRegValue(key, value_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                      static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
 }
 
 // Opens `subKey` with `access`; in create mode a key that cannot be opened is created.
-bool OpenOrCreate(HKEY parent, const char16_t* subKey, REGSAM access, bool create,
+bool OpenOrCreate(HKEY parent, const char16_t* sub_key, REGSAM access, bool create,
                   registry::UniqueKey* key) {
-  if (OpenRegKey(parent, subKey, 0, access, key->put()) == ERROR_SUCCESS) return true;
+  if (OpenRegKey(parent, sub_key, 0, access, key->put()) == ERROR_SUCCESS) return true;
   if (!create) return false;
-  return CreateRegKey(parent, subKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key->put(),
+  return CreateRegKey(parent, sub_key, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key->put(),
                       nullptr) == ERROR_SUCCESS;
 }
 

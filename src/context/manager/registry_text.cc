@@ -6,11 +6,11 @@
 
 namespace ctxmgr::manager {
 
-bool ReadBoundedText(HKEY key, const char16_t* valueName, std::u16string* text) {
+bool ReadBoundedText(HKEY key, const char16_t* value_name, std::u16string* text) {
   std::array<char16_t, kMaxStringBytes / 2> buffer{};
   DWORD type = REG_NONE;
   DWORD bytes = kMaxStringBytes;
-  if (QueryRegValue(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+  if (QueryRegValue(key, value_name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
                     &bytes) != ERROR_SUCCESS) {
     return false;
   }

@@ -12,6 +12,6 @@ inline constexpr DWORD kMaxStringBytes = 260;
 // Names read by enumeration, with their NUL.
 inline constexpr DWORD kMaxEnumeratedNameChars = 80;
 
-bool ReadBoundedText(HKEY key, const char16_t* valueName, std::u16string* text);
+bool ReadBoundedText(HKEY key, const char16_t* value_name, std::u16string* text);
 
 }  // namespace ctxmgr::manager

@@ -11,7 +11,7 @@ namespace ctxmgr {
 
 class CQXKVOBaseObject {
  public:
-  explicit CQXKVOBaseObject(LONG nameResourceID) : name_resource_id_(nameResourceID) {}
+  explicit CQXKVOBaseObject(LONG name_resource_id) : name_resource_id_(name_resource_id) {}
   CQXKVOBaseObject(const CQXKVOBaseObject&) = delete;
   CQXKVOBaseObject& operator=(const CQXKVOBaseObject&) = delete;
 

@@ -116,7 +116,7 @@ class IQXKVOPropStorageBaseImpl
   }
 
  protected:
-  explicit IQXKVOPropStorageBaseImpl(LONG nameResourceID) : CQXKVOBaseObject(nameResourceID) {}
+  explicit IQXKVOPropStorageBaseImpl(LONG name_resource_id) : CQXKVOBaseObject(name_resource_id) {}
   ~IQXKVOPropStorageBaseImpl() override = default;
 
   // Releases every entry; the collection's FinalRelease and a reload call it.

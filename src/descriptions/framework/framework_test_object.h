@@ -19,7 +19,7 @@ class FrameworkTestObject : public object::ObjectRoot,
                             public IQXKVOObjStatusImpl<FrameworkTestObject>,
                             public ErrorInfoSupport<DIQXKVOCtxDesc> {
  public:
-  explicit FrameworkTestObject(LONG nameResourceID) : CQXKVOBaseObject(nameResourceID) {}
+  explicit FrameworkTestObject(LONG name_resource_id) : CQXKVOBaseObject(name_resource_id) {}
 
   static std::span<const object::InterfaceEntry> InterfaceMap() {
     static constexpr object::InterfaceEntry kMap[] = {
@@ -44,11 +44,11 @@ struct FrameworkTestInterfaces {
   ComPtr<ISupportErrorInfo> errors;
 };
 
-inline FrameworkTestInterfaces CreateFrameworkTestObject(LONG nameResourceID) {
+inline FrameworkTestInterfaces CreateFrameworkTestObject(LONG name_resource_id) {
   FrameworkTestInterfaces interfaces;
   object::CreateInstance<FrameworkTestObject>(
       nullptr, IQXKVONamedObject::kIid, reinterpret_cast<void**>(interfaces.named.GetAddressOf()),
-      nameResourceID);
+      name_resource_id);
   if (interfaces.named) {
     interfaces.named.As(&interfaces.status);
     interfaces.named.As(&interfaces.errors);

@@ -36,6 +36,7 @@ inline constexpr BOOL FALSE = 0;
 inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
+// NOLINTBEGIN(readability-identifier-naming): the platform's field names
 struct GUID {
   DWORD Data1;
   WORD Data2;
@@ -45,6 +46,7 @@ struct GUID {
   friend constexpr bool operator==(const GUID&, const GUID&) = default;
   friend constexpr auto operator<=>(const GUID&, const GUID&) = default;
 };
+// NOLINTEND(readability-identifier-naming)
 
 using IID = GUID;
 using CLSID = GUID;

@@ -100,9 +100,9 @@ BOOL PostThreadMessageW(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam
   return apartment->Post({nullptr, message, wParam, lParam, {}}) ? TRUE : FALSE;
 }
 
-void PostQuitMessage(int exitCode) {
+void PostQuitMessage(int exit_code) {
   messaging::CurrentApartment().Post(
-      {nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<std::intptr_t>(exitCode)), 0, {}});
+      {nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<std::intptr_t>(exit_code)), 0, {}});
 }
 
 BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) {

@@ -13,6 +13,7 @@
 namespace ctxmgr {
 namespace {
 
+// NOLINTBEGIN(readability-identifier-naming): a message's parameters as the platform names them
 struct Received {
   HWND window;
   UINT message;
@@ -20,6 +21,7 @@ struct Received {
   LPARAM lParam;
   DWORD thread;
 };
+// NOLINTEND(readability-identifier-naming)
 
 class Recorder : public WindowHandler {
  public:

@@ -28,6 +28,7 @@ using LRESULT = std::intptr_t;
 using LONG_PTR = std::intptr_t;
 using ATOM = WORD;
 
+// NOLINTBEGIN(readability-identifier-naming): the platform's field names
 struct MSG {
   HWND hwnd = nullptr;
   UINT message = 0;
@@ -37,6 +38,7 @@ struct MSG {
   // receiver needs no atom that its sender may have deleted meanwhile. Empty for most messages.
   std::u16string text;
 };
+// NOLINTEND(readability-identifier-naming)
 
 inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(std::uintptr_t{0xFFFF});
 
@@ -108,8 +110,8 @@ UINT GlobalGetAtomNameW(ATOM atom, char16_t* buffer, int size);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Posts a message without a window to the apartment of `thread` (FALSE when it has none).
 BOOL PostThreadMessageW(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam);
-// Posts WM_QUIT with `exitCode` to the calling thread's apartment.
-void PostQuitMessage(int exitCode);
+// Posts WM_QUIT with `exit_code` to the calling thread's apartment.
+void PostQuitMessage(int exit_code);
 
 // Waits for the next message of the calling thread: FALSE (0) for WM_QUIT, TRUE otherwise.
 // Filters are not supported: `window`, `first` and `last` must be 0 (else -1).
@@ -145,6 +147,7 @@ int ApartmentEventFd();
 
 // Called on the posting thread for every broadcast, after the local windows got it. One hook for
 // the process; an empty function removes it. The hook may post; it must not set a hook.
+// NOLINTBEGIN(readability-identifier-naming): a message's parameters as the platform names them
 struct Broadcast {
   UINT message;
   std::u16string message_name;  // the registered name, empty for an unregistered number
@@ -152,6 +155,7 @@ struct Broadcast {
   LPARAM lParam;
   std::u16string text;  // what the message carries (MSG::text)
 };
+// NOLINTEND(readability-identifier-naming)
 using BroadcastHook = std::function<void(const Broadcast&)>;
 void SetBroadcastHook(BroadcastHook hook);
 

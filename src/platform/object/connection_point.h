@@ -13,10 +13,12 @@ namespace ctxmgr {
 struct IConnectionPoint;
 struct IConnectionPointContainer;
 
+// NOLINTBEGIN(readability-identifier-naming): the platform's field names
 struct CONNECTDATA {
   IUnknown* pUnk;
   DWORD dwCookie;
 };
+// NOLINTEND(readability-identifier-naming)
 
 struct IEnumConnections : IUnknown {
   static constexpr GUID kIid = {

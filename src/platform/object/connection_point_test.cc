@@ -61,10 +61,10 @@ class Sink : public ObjectRoot, public ITestEvents {
         call += static_cast<char>(unit);
     }
     calls.push_back(call);
-    if (on_call_) on_call_();
+    if (on_call) on_call();
     return answer_;
   }
-  std::function<void()> on_call_;
+  std::function<void()> on_call;
 
  private:
   std::string name_;
@@ -139,7 +139,7 @@ TEST_F(ConnectionPointTest, SinksMayDisconnectDuringTheEvent) {
   const DWORD second = Advise("b");
   Advise("c");
   // "b" disconnects itself and then "a" while being called; the walk goes on with "c".
-  sinks_[1]->on_call_ = [this, second] {
+  sinks_[1]->on_call = [this, second] {
     point_->Unadvise(second);
     point_->Unadvise(1);
   };

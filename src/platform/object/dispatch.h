@@ -28,6 +28,7 @@ inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 
 // Arguments in reverse order: rgvarg[cArgs - 1] is the first positional argument; named
 // arguments come first in rgvarg and are named by rgdispidNamedArgs.
+// NOLINTBEGIN(readability-identifier-naming): the platform's field names
 struct DISPPARAMS {
   VARIANTARG* rgvarg;
   DISPID* rgdispidNamedArgs;
@@ -46,6 +47,7 @@ struct EXCEPINFO {
   HRESULT (*pfnDeferredFillIn)(EXCEPINFO*);
   SCODE scode;
 };
+// NOLINTEND(readability-identifier-naming)
 
 struct ITypeInfo : IUnknown {
   static constexpr GUID kIid = {
@@ -58,10 +60,10 @@ struct IDispatch : IUnknown {
 
   virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
   virtual HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;
-  virtual HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT nameCount, LCID locale,
+  virtual HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT name_count, LCID locale,
                                 DISPID* dispids) = 0;
   virtual HRESULT Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
-                         VARIANT* result, EXCEPINFO* exception, UINT* argumentError) = 0;
+                         VARIANT* result, EXCEPINFO* exception, UINT* argument_error) = 0;
 };
 
 inline constexpr IID IID_IDispatch = IDispatch::kIid;

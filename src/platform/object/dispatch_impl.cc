@@ -33,8 +33,8 @@ bool Answers(const MemberInfo& member, WORD flags) {
 }  // namespace
 
 DispatchArguments::DispatchArguments(const MemberInfo& member, DISPPARAMS* params, VARIANT* result,
-                                     UINT* argumentError)
-    : member_(member), params_(params), result_(result), argument_error_(argumentError) {
+                                     UINT* argument_error)
+    : member_(member), params_(params), result_(result), argument_error_(argument_error) {
   position_.fill(-1);
 }
 
@@ -323,10 +323,10 @@ const MemberInfo* FindMember(const DispatchTable& table, std::u16string_view nam
 }
 
 HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID iid, LPOLESTR* names,
-                              UINT nameCount, DISPID* dispids) {
+                              UINT name_count, DISPID* dispids) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-  if (names == nullptr || dispids == nullptr || nameCount == 0) return E_INVALIDARG;
-  for (UINT i = 0; i < nameCount; ++i) dispids[i] = DISPID_UNKNOWN;
+  if (names == nullptr || dispids == nullptr || name_count == 0) return E_INVALIDARG;
+  for (UINT i = 0; i < name_count; ++i) dispids[i] = DISPID_UNKNOWN;
   const std::u16string_view name = View(names[0]);
   const MemberInfo* found = nullptr;
   for (const MemberInfo& member : table.members) {
@@ -338,7 +338,7 @@ HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID iid, LPOLESTR* 
   if (found == nullptr) return DISP_E_UNKNOWNNAME;
   dispids[0] = found->dispid;
   HRESULT hr = S_OK;
-  for (UINT i = 1; i < nameCount; ++i) {
+  for (UINT i = 1; i < name_count; ++i) {
     // A get and a put share the name; their parameters are looked up together.
     const std::u16string_view param = View(names[i]);
     for (const MemberInfo& member : table.members) {
@@ -356,24 +356,24 @@ HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID iid, LPOLESTR* 
 }
 
 HRESULT InvokeMember(const MemberInfo& member, void* object, DISPPARAMS* params, VARIANT* result,
-                     UINT* argumentError) {
+                     UINT* argument_error) {
   if (member.invoke == nullptr) return DISP_E_MEMBERNOTFOUND;
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   if (params == nullptr) params = &none;
   if (result != nullptr) VariantInit(result);
-  DispatchArguments arguments(member, params, result, argumentError);
+  DispatchArguments arguments(member, params, result, argument_error);
   const HRESULT hr = arguments.Bind();
   if (FAILED(hr)) return hr;
   return member.invoke(object, arguments);
 }
 
 HRESULT DispatchInvoke(const DispatchTable& table, void* object, DISPID dispid, REFIID iid,
-                       WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argumentError) {
+                       WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argument_error) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (params == nullptr) return E_INVALIDARG;
   for (const MemberInfo& member : table.members) {
     if (member.dispid == dispid && dispid != DISPID_UNKNOWN && Answers(member, flags)) {
-      return InvokeMember(member, object, params, result, argumentError);
+      return InvokeMember(member, object, params, result, argument_error);
     }
   }
   return DISP_E_MEMBERNOTFOUND;

@@ -84,7 +84,7 @@ class DispatchArguments {
   static constexpr std::size_t kMaxParams = 16;
 
   DispatchArguments(const MemberInfo& member, DISPPARAMS* params, VARIANT* result,
-                    UINT* argumentError);
+                    UINT* argument_error);
   DispatchArguments(const DispatchArguments&) = delete;
   DispatchArguments& operator=(const DispatchArguments&) = delete;
   ~DispatchArguments();
@@ -153,14 +153,14 @@ class DispatchArguments {
 HRESULT DispatchGetTypeInfoCount(UINT* count);
 HRESULT DispatchGetTypeInfo(UINT index, ITypeInfo** info);
 HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID iid, LPOLESTR* names,
-                              UINT nameCount, DISPID* dispids);
+                              UINT name_count, DISPID* dispids);
 HRESULT DispatchInvoke(const DispatchTable& table, void* object, DISPID dispid, REFIID iid,
-                       WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argumentError);
+                       WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argument_error);
 
 // Calls one member directly, as Invoke does after finding it; the bus bridge reaches interfaces
 // without dispatch this way. `object` is the interface pointer the table was made for.
 HRESULT InvokeMember(const MemberInfo& member, void* object, DISPPARAMS* params, VARIANT* result,
-                     UINT* argumentError);
+                     UINT* argument_error);
 
 // The first member of that name and kind (ASCII case ignored), or null; members without a
 // DISPID are found too.
@@ -177,15 +177,15 @@ class DispatchImpl : public Interface {
   HRESULT GetTypeInfo(UINT index, LCID /*locale*/, ITypeInfo** info) override {
     return DispatchGetTypeInfo(index, info);
   }
-  HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT nameCount, LCID /*locale*/,
+  HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT name_count, LCID /*locale*/,
                         DISPID* dispids) override {
-    return DispatchGetIDsOfNames(DispatchTraits<Interface>::Table(), iid, names, nameCount,
+    return DispatchGetIDsOfNames(DispatchTraits<Interface>::Table(), iid, names, name_count,
                                  dispids);
   }
   HRESULT Invoke(DISPID dispid, REFIID iid, LCID /*locale*/, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* /*exception*/, UINT* argumentError) override {
+                 VARIANT* result, EXCEPINFO* /*exception*/, UINT* argument_error) override {
     return DispatchInvoke(DispatchTraits<Interface>::Table(), static_cast<Interface*>(this), dispid,
-                          iid, flags, params, result, argumentError);
+                          iid, flags, params, result, argument_error);
   }
 };
 

@@ -44,7 +44,7 @@ class Call {
     return *this;
   }
   HRESULT Invoke(IDispatch* target, DISPID member, WORD flags, VARIANT* result = nullptr,
-                 UINT* argumentError = nullptr) {
+                 UINT* argument_error = nullptr) {
     rgvarg_.clear();
     for (UniqueVariant& v : named_) rgvarg_.push_back(*v.get());
     for (auto it = positional_.rbegin(); it != positional_.rend(); ++it)
@@ -53,7 +53,7 @@ class Call {
                       named_ids_.empty() ? nullptr : named_ids_.data(),
                       static_cast<UINT>(rgvarg_.size()), static_cast<UINT>(named_ids_.size())};
     return target->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, nullptr,
-                          argumentError);
+                          argument_error);
   }
 
  private:

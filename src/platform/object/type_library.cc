@@ -3,10 +3,10 @@
 namespace ctxmgr::object {
 
 const CoclassInfo* FindCoclassByClassName(std::span<const CoclassInfo> coclasses,
-                                          std::u16string_view className) {
-  if (className.empty()) return nullptr;
+                                          std::u16string_view class_name) {
+  if (class_name.empty()) return nullptr;
   for (const CoclassInfo& coclass : coclasses) {
-    if (coclass.class_name == className) return &coclass;
+    if (coclass.class_name == class_name) return &coclass;
   }
   return nullptr;
 }

@@ -34,7 +34,7 @@ struct CoclassInfo {
 
 // The record whose `class_name` is `className` (exact), or null.
 const CoclassInfo* FindCoclassByClassName(std::span<const CoclassInfo> coclasses,
-                                          std::u16string_view className);
+                                          std::u16string_view class_name);
 const CoclassInfo* FindCoclassByClsid(std::span<const CoclassInfo> coclasses, REFCLSID clsid);
 
 }  // namespace ctxmgr::object

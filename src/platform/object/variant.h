@@ -51,6 +51,7 @@ enum VARENUM : VARTYPE {
   VT_TYPEMASK = 0x0FFF,
 };
 
+// NOLINTBEGIN(readability-identifier-naming): the platform's field names
 struct VARIANT {
   VARTYPE vt;
   WORD wReserved1;
@@ -81,6 +82,7 @@ struct VARIANT {
     void* byref;
   };
 };
+// NOLINTEND(readability-identifier-naming)
 
 using VARIANTARG = VARIANT;
 

@@ -45,8 +45,8 @@ int HexDigit(char16_t c) {
 }
 
 // 1 to `maxDigits` hex digits making up all of `text`.
-std::optional<DWORD> HexNumber(std::u16string_view text, std::size_t maxDigits) {
-  if (text.empty() || text.size() > maxDigits) return std::nullopt;
+std::optional<DWORD> HexNumber(std::u16string_view text, std::size_t max_digits) {
+  if (text.empty() || text.size() > max_digits) return std::nullopt;
   DWORD value = 0;
   for (char16_t c : text) {
     const int digit = HexDigit(c);
@@ -98,9 +98,9 @@ class Parser {
     }
     Result<RootedPath> path = ParseRootedPath(inner);
     if (!path.ok()) Fail(path.message());
-    if (key.remove && path->subKey.empty()) Fail("a root key cannot be deleted");
+    if (key.remove && path->sub_key.empty()) Fail("a root key cannot be deleted");
     key.root = std::move(path->root);
-    key.subKey = std::move(path->subKey);
+    key.subKey = std::move(path->sub_key);
     file_.keys.push_back(std::move(key));
   }
 
@@ -195,9 +195,9 @@ class Parser {
       if (!continued) return bytes;
       // What follows the file's last line break is no line: a file cut off right after a
       // continued line does not end there.
-      const bool lastLine =
+      const bool last_line =
           index_ + 1 >= lines_.size() || (index_ + 2 == lines_.size() && lines_.back().empty());
-      if (lastLine) Fail("the hex data continues past the end of the file");
+      if (last_line) Fail("the hex data continues past the end of the file");
       ++index_;
       list = lines_[index_];
     }
@@ -205,9 +205,9 @@ class Parser {
 
   // REGEDIT4 files hold string data as 8-bit text; the model holds what the wide form takes.
   std::vector<BYTE> EightBitTextAsWide(const std::vector<BYTE>& bytes) const {
-    const std::string_view eightBit(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::u16string wide = text::Utf8ToUtf16(eightBit);
-    if (text::Utf16ToUtf8(wide) != eightBit) Fail("the string data is not valid UTF-8 text");
+    const std::string_view eight_bit(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::u16string wide = text::Utf8ToUtf16(eight_bit);
+    if (text::Utf16ToUtf8(wide) != eight_bit) Fail("the string data is not valid UTF-8 text");
     return Utf16LeBytes(wide, false);
   }
 

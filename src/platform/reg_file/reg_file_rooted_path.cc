@@ -22,11 +22,11 @@ Result<> Refused(std::string reason) { return {E_INVALIDARG, std::move(reason)};
 
 Result<RootedPath> ParseRootedPath(std::u16string_view path) {
   const auto slash = path.find(u'\\');
-  const std::u16string_view rootText = path.substr(0, slash);
+  const std::u16string_view root_text = path.substr(0, slash);
   const PredefinedRoot* root = nullptr;
   for (const auto& candidate : kPredefinedRoots) {
-    if (EqualsIgnoringAsciiCase(rootText, candidate.long_name) ||
-        EqualsIgnoringAsciiCase(rootText, candidate.short_name)) {
+    if (EqualsIgnoringAsciiCase(root_text, candidate.long_name) ||
+        EqualsIgnoringAsciiCase(root_text, candidate.short_name)) {
       root = &candidate;
     }
   }
@@ -56,8 +56,8 @@ Result<RootedPath> ParseRootedPath(std::u16string_view path) {
   return RootedPath{std::u16string(root->long_name), root->value, std::u16string(rest)};
 }
 
-std::u16string_view RootLongName(std::uint32_t rootValue) {
-  const PredefinedRoot* root = FindPredefinedRoot(rootValue);
+std::u16string_view RootLongName(std::uint32_t root_value) {
+  const PredefinedRoot* root = FindPredefinedRoot(root_value);
   return root != nullptr ? root->long_name : std::u16string_view{};
 }
 

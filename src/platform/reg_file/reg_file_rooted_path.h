@@ -14,9 +14,9 @@
 namespace ctxmgr::registry {
 
 struct RootedPath {
-  std::u16string root;          // the long name: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, ...
-  std::uint32_t rootValue = 0;  // kRootValueClassesRoot ...
-  std::u16string subKey;        // possibly empty
+  std::u16string root;           // the long name: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, ...
+  std::uint32_t root_value = 0;  // kRootValueClassesRoot ...
+  std::u16string sub_key;        // possibly empty
 };
 
 // The parts of `path`, or E_INVALIDARG with a short English reason when it is not a valid rooted
@@ -24,6 +24,6 @@ struct RootedPath {
 Result<RootedPath> ParseRootedPath(std::u16string_view path);
 
 // The long name of a predefined root number, empty for any other number.
-std::u16string_view RootLongName(std::uint32_t rootValue);
+std::u16string_view RootLongName(std::uint32_t root_value);
 
 }  // namespace ctxmgr::registry

@@ -12,7 +12,7 @@ TEST(ParseRootedPath, TakesLongAndShortRootsAndNormalisesOneTrailingBackslash) {
     std::u16string_view path;
     std::u16string_view root;
     std::uint32_t value;
-    std::u16string_view subKey;
+    std::u16string_view sub_key;
   } cases[] = {
       {u"HKEY_LOCAL_MACHINE\\Software\\Mfg", u"HKEY_LOCAL_MACHINE", 0x80000002u, u"Software\\Mfg"},
       {u"hklm\\Software", u"HKEY_LOCAL_MACHINE", 0x80000002u, u"Software"},
@@ -26,15 +26,15 @@ TEST(ParseRootedPath, TakesLongAndShortRootsAndNormalisesOneTrailingBackslash) {
     const Result<RootedPath> parsed = ParseRootedPath(c.path);
     ASSERT_TRUE(parsed.ok()) << parsed.message();
     EXPECT_EQ(parsed->root, c.root);
-    EXPECT_EQ(parsed->rootValue, c.value);
-    EXPECT_EQ(parsed->subKey, c.subKey);
+    EXPECT_EQ(parsed->root_value, c.value);
+    EXPECT_EQ(parsed->sub_key, c.sub_key);
     EXPECT_EQ(RootLongName(c.value), c.root);
   }
   EXPECT_TRUE(RootLongName(0x80000004u).empty());
 }
 
 TEST(ParseRootedPath, RefusesUnknownRootsAndEmptyOrLongNames) {
-  const std::u16string longName(256, u'n');
+  const std::u16string long_name(256, u'n');
   const std::u16string longest(255, u'n');
   for (std::u16string_view path : {u"", u"\\HKLM\\A", u"HKLMX\\A", u"Software\\A", u"HKLM\\\\",
                                    u"HKLM\\\\A", u"HKLM\\A\\\\B", u"HKLM\\A\\\\"}) {
@@ -43,7 +43,7 @@ TEST(ParseRootedPath, RefusesUnknownRootsAndEmptyOrLongNames) {
     EXPECT_EQ(parsed.code(), E_INVALIDARG);
     EXPECT_FALSE(parsed.message().empty());
   }
-  EXPECT_FALSE(ParseRootedPath(u"HKLM\\" + longName).ok());
+  EXPECT_FALSE(ParseRootedPath(u"HKLM\\" + long_name).ok());
   EXPECT_TRUE(ParseRootedPath(u"HKLM\\" + longest).ok());
 }
 

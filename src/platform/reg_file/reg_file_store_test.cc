@@ -18,9 +18,9 @@ class RegFileStoreTest : public TemporaryStore {
     EXPECT_TRUE(file.ok()) << file.line() << ": " << file.message();
     return file.ok() ? std::move(file).value() : RegFile{};
   }
-  static RegFile Branch(std::uint32_t root, std::u16string_view subKey) {
+  static RegFile Branch(std::uint32_t root, std::u16string_view sub_key) {
     RegFile file;
-    EXPECT_EQ(ReadRegFileBranch(root, subKey, &file), ERROR_SUCCESS);
+    EXPECT_EQ(ReadRegFileBranch(root, sub_key, &file), ERROR_SUCCESS);
     return file;
   }
   static bool Exists(HKEY root, const char16_t* path) {

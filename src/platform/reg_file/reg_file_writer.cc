@@ -36,7 +36,7 @@ std::u16string Ascii(std::string_view text) { return std::u16string(text.begin()
 class Writer {
  public:
   explicit Writer(RegFileEncoding encoding)
-      : utf16_(encoding == RegFileEncoding::kUtf16), lineEnd_(utf16_ ? u"\r\n" : u"\n") {
+      : utf16_(encoding == RegFileEncoding::kUtf16), line_end_(utf16_ ? u"\r\n" : u"\n") {
     if (utf16_) bytes_ = "\xFF\xFE";
   }
 
@@ -44,7 +44,7 @@ class Writer {
   void Line(std::u16string_view line) {
     if (Full()) return;
     Append(line);
-    Append(lineEnd_);
+    Append(line_end_);
   }
   bool Full() const { return bytes_.size() > kMaxRegFileBytes; }
 
@@ -108,7 +108,7 @@ class Writer {
   }
 
   bool utf16_;
-  std::u16string_view lineEnd_;
+  std::u16string_view line_end_;
   std::string bytes_;
 };
 

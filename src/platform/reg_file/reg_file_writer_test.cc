@@ -16,8 +16,8 @@ std::string Write(const RegFile& file, RegFileEncoding encoding = RegFileEncodin
 }
 
 RegFile SampleFile() {
-  std::vector<BYTE> longBinary;
-  for (int i = 0; i < 200; ++i) longBinary.push_back(static_cast<BYTE>(i));
+  std::vector<BYTE> long_binary;
+  for (int i = 0; i < 200; ++i) long_binary.push_back(static_cast<BYTE>(i));
   return RegFile{{
       {u"HKEY_LOCAL_MACHINE",
        u"Software\\Mfg",
@@ -27,7 +27,7 @@ RegFile SampleFile() {
            {u"Quote\"and\\", false, REG_SZ, Utf16LeBytes(u"C:\\x \"y\"", true)},
            {u"Number", false, REG_DWORD, {0x78, 0x56, 0x34, 0x12}},
            {u"ShortDword", false, REG_DWORD, {1, 2}},
-           {u"Long", false, REG_BINARY, longBinary},
+           {u"Long", false, REG_BINARY, long_binary},
            {u"Expand", false, REG_EXPAND_SZ, Utf16LeBytes(u"%PATH%", true)},
            {u"Multi", false, REG_MULTI_SZ, Utf16LeBytes(std::u16string(u"a\0b\0", 4), true)},
            {u"Line", false, REG_SZ, Utf16LeBytes(u"two\r\nlines", true)},
@@ -84,13 +84,13 @@ TEST(WriteRegFile, LaysOutLinesAsThePlatformsToolsDo) {
 TEST(WriteRegFile, RefusesNamesTheFormatCannotCarry) {
   const std::u16string bad[] = {u"a\nb", u"a\rb", std::u16string(u"a\0b", 3), u"\xD800"};
   for (const auto& name : bad) {
-    RegFile valueName{{{u"HKEY_LOCAL_MACHINE", u"K", false, {{name, false, REG_SZ, {0, 0}}}}}};
-    const Result<std::string> value = WriteRegFile(valueName, RegFileEncoding::kUtf8);
+    RegFile value_name{{{u"HKEY_LOCAL_MACHINE", u"K", false, {{name, false, REG_SZ, {0, 0}}}}}};
+    const Result<std::string> value = WriteRegFile(value_name, RegFileEncoding::kUtf8);
     EXPECT_FALSE(value.ok());
     EXPECT_EQ(value.code(), E_INVALIDARG);
     EXPECT_FALSE(value.message().empty());
-    RegFile keyName{{{u"HKEY_LOCAL_MACHINE", u"K\\" + name, false, {}}}};
-    EXPECT_FALSE(WriteRegFile(keyName, RegFileEncoding::kUtf16).ok());
+    RegFile key_name{{{u"HKEY_LOCAL_MACHINE", u"K\\" + name, false, {}}}};
+    EXPECT_FALSE(WriteRegFile(key_name, RegFileEncoding::kUtf16).ok());
   }
 }
 

@@ -115,9 +115,9 @@ std::optional<std::string> SpecialFolderPath(int folder) {
     const std::string path = Locate(entry);
     if (path.empty() || path.front() != '/') return std::nullopt;
     if ((folder & CSIDL_FLAG_CREATE) != 0) {
-      const bool userOwned = entry.base == Base::kConfigHome || entry.base == Base::kDataHome ||
-                             entry.base == Base::kCacheHome || entry.base == Base::kHome;
-      if (!CreateDirectories(path, userOwned ? 0700 : 0755)) return std::nullopt;
+      const bool user_owned = entry.base == Base::kConfigHome || entry.base == Base::kDataHome ||
+                              entry.base == Base::kCacheHome || entry.base == Base::kHome;
+      if (!CreateDirectories(path, user_owned ? 0700 : 0755)) return std::nullopt;
       return path;
     }
     if ((folder & CSIDL_FLAG_DONT_VERIFY) != 0 || IsDirectory(path)) return path;

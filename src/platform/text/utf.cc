@@ -106,20 +106,20 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::size_t Utf8CutLength(std::string_view utf8, std::size_t maxBytes) {
-  if (utf8.size() <= maxBytes) return utf8.size();
-  std::size_t cut = maxBytes;
+std::size_t Utf8CutLength(std::string_view utf8, std::size_t max_bytes) {
+  if (utf8.size() <= max_bytes) return utf8.size();
+  std::size_t cut = max_bytes;
   // Step back over continuation bytes to the lead byte of the sequence the cut would split.
   while (cut > 0 && IsContinuation(static_cast<unsigned char>(utf8[cut]))) --cut;
   return cut;
 }
 
-std::size_t Utf16CutLength(std::u16string_view utf16, std::size_t maxUnits) {
-  if (utf16.size() <= maxUnits) return utf16.size();
-  if (maxUnits > 0 && IsHighSurrogate(utf16[maxUnits - 1]) && IsLowSurrogate(utf16[maxUnits])) {
-    return maxUnits - 1;
+std::size_t Utf16CutLength(std::u16string_view utf16, std::size_t max_units) {
+  if (utf16.size() <= max_units) return utf16.size();
+  if (max_units > 0 && IsHighSurrogate(utf16[max_units - 1]) && IsLowSurrogate(utf16[max_units])) {
+    return max_units - 1;
   }
-  return maxUnits;
+  return max_units;
 }
 
 }  // namespace ctxmgr::text

@@ -88,15 +88,15 @@ std::u16string LookupBuiltInName(std::u16string_view name) {
       return folder;
     }
   }
-  for (const BuiltInName& builtIn : kBuiltInNames) {
-    if (builtIn.name != name) continue;
-    switch (builtIn.source) {
+  for (const BuiltInName& built_in : kBuiltInNames) {
+    if (built_in.name != name) continue;
+    switch (built_in.source) {
       case Source::kWindows:
         return BuiltInPathText(shell::WindowsDirectory());
       case Source::kSystem:
         return BuiltInPathText(shell::SystemDirectory());
       case Source::kFolder:
-        return FolderText(static_cast<std::uint32_t>(builtIn.folder));
+        return FolderText(static_cast<std::uint32_t>(built_in.folder));
     }
   }
   return {};

@@ -25,6 +25,6 @@ struct ExpandPassResult {
 // Replaces every place-holder of `text` that `lookup` resolves. An output longer than
 // `maxLength` UTF-16 units is not built: the pass stops and reports `too_long`.
 ExpandPassResult ExpandPass(std::u16string_view text, const PlaceholderLookup& lookup,
-                            std::size_t maxLength);
+                            std::size_t max_length);
 
 }  // namespace ctxmgr

@@ -63,12 +63,12 @@ TEST(ExpandPass, LooksEachNameUpOnceWhereItStands) {
 }
 
 TEST(ExpandPass, StopsAtTheLengthLimit) {
-  const PlaceholderLookup tenUnits = [](std::u16string_view) { return std::u16string(10, u'x'); };
-  EXPECT_EQ(ExpandPass(u"$a$$b$", tenUnits, 20).text, std::u16string(20, u'x'));
-  const ExpandPassResult over = ExpandPass(u"$a$$b$!", tenUnits, 20);
+  const PlaceholderLookup ten_units = [](std::u16string_view) { return std::u16string(10, u'x'); };
+  EXPECT_EQ(ExpandPass(u"$a$$b$", ten_units, 20).text, std::u16string(20, u'x'));
+  const ExpandPassResult over = ExpandPass(u"$a$$b$!", ten_units, 20);
   EXPECT_TRUE(over.too_long);
   EXPECT_TRUE(over.text.empty());
-  EXPECT_TRUE(ExpandPass(std::u16string(21, u'y'), tenUnits, 20).too_long);
+  EXPECT_TRUE(ExpandPass(std::u16string(21, u'y'), ten_units, 20).too_long);
   // A shorter value may bring a text that starts over the limit back under it.
   const PlaceholderLookup one = [](std::u16string_view) { return std::u16string(u"1"); };
   EXPECT_EQ(ExpandPass(u"$" + std::u16string(30, u'n') + u"$", one, 20).text, u"1");

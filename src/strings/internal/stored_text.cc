@@ -37,7 +37,7 @@ std::array<std::u16string_view, 5> SplitStoredText(std::u16string_view text) {
   return fields;
 }
 
-StoredText ParseStoredText(std::u16string_view text, bool followLinks) {
+StoredText ParseStoredText(std::u16string_view text, bool follow_links) {
   const auto f = SplitStoredText(text);
   StoredText stored;
   if (f[0].empty()) return stored;
@@ -55,7 +55,7 @@ StoredText ParseStoredText(std::u16string_view text, bool followLinks) {
   }
   const std::int32_t flags = ParseLeadingDecimal(f[1]);
   stored.is_dynamic = flags & kStoredTextDynamicFlag;
-  if ((flags & kStoredTextRootMask) == 0 || !followLinks) {
+  if ((flags & kStoredTextRootMask) == 0 || !follow_links) {
     stored.form = StoredTextForm::kWritten;
     stored.value = f[2];
     return stored;
@@ -68,7 +68,7 @@ StoredText ParseStoredText(std::u16string_view text, bool followLinks) {
   return stored;
 }
 
-std::optional<std::string> ComposeWrittenForm(std::int32_t id, std::int32_t isDynamic,
+std::optional<std::string> ComposeWrittenForm(std::int32_t id, std::int32_t is_dynamic,
                                               std::u16string_view value) {
   if (value.empty() ||
       value.find_first_of(std::u16string_view(u",\0", 2)) != std::u16string_view::npos) {
@@ -76,7 +76,7 @@ std::optional<std::string> ComposeWrittenForm(std::int32_t id, std::int32_t isDy
   }
   std::string form = text::Utf16ToUtf8(FormatDecimal(id));
   form += ',';
-  form += text::Utf16ToUtf8(FormatDecimal(isDynamic));
+  form += text::Utf16ToUtf8(FormatDecimal(is_dynamic));
   form += ',';
   form += text::Utf16ToUtf8(value);
   if (form.size() > kMaxStoredTextLength) return std::nullopt;

@@ -45,13 +45,13 @@ struct StoredText {
 
 // Reads a stored text. With `followLinks` false (the string is already two links deep) a link
 // form reads as a written form: its third field is the value.
-StoredText ParseStoredText(std::u16string_view text, bool followLinks);
+StoredText ParseStoredText(std::u16string_view text, bool follow_links);
 
 // The 8-bit written form "ID,flags,value" (decimal ID and IsDynamic as they stand), or nothing
 // when the text could not be read back as written: longer than kMaxStoredTextLength bytes; a
 // value holding a comma or a NUL, which the reader would cut; or an empty value, which would
 // read back as the short form "ID,flags" with the flags as its value.
-std::optional<std::string> ComposeWrittenForm(std::int32_t id, std::int32_t isDynamic,
+std::optional<std::string> ComposeWrittenForm(std::int32_t id, std::int32_t is_dynamic,
                                               std::u16string_view value);
 
 }  // namespace ctxmgr

@@ -66,10 +66,10 @@ TEST(ParseStoredText, ReadsLinksAndTheirRootSelector) {
     EXPECT_EQ(s.link_value_name, u"N2");
     EXPECT_EQ(s.link_default, u"def");
   }
-  const StoredText shortLink = ParseStoredText(u"0,8193,P2", true);
-  EXPECT_EQ(shortLink.form, StoredTextForm::kLink);
-  EXPECT_EQ(shortLink.link_value_name, u"");
-  EXPECT_EQ(shortLink.link_default, u"");
+  const StoredText short_link = ParseStoredText(u"0,8193,P2", true);
+  EXPECT_EQ(short_link.form, StoredTextForm::kLink);
+  EXPECT_EQ(short_link.link_value_name, u"");
+  EXPECT_EQ(short_link.link_default, u"");
 
   // Two links deep, a link reads as a written form whose value is the path field.
   const StoredText deep = ParseStoredText(u"0,8193,P2,N2,def", false);

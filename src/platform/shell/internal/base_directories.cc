@@ -8,13 +8,13 @@
 namespace ctxmgr::shell {
 namespace {
 
-std::string BaseDirectory(const char* variable, std::string_view belowHome) {
+std::string BaseDirectory(const char* variable, std::string_view below_home) {
   if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
     return WithoutTrailingSlashes(value);
   }
   const std::string home = HomeDirectory();
   if (home.empty()) return {};
-  return JoinPath(home, belowHome);
+  return JoinPath(home, below_home);
 }
 
 }  // namespace
