@@ -5,6 +5,7 @@
 // one expansion makes. The store and the home are temporary folders.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -64,8 +65,10 @@ class Environment {
 
 ComPtr<DIQXKVOCtxStrings> NewCollection() {
   ComPtr<DIQXKVOCtxStrings> collection;
-  object::CreateInstance<CQXKVOCtxStrings>(nullptr, DIQXKVOCtxStrings::kIid,
-                                           reinterpret_cast<void**>(collection.GetAddressOf()));
+  if (FAILED(object::CreateInstance<CQXKVOCtxStrings>(
+          nullptr, DIQXKVOCtxStrings::kIid, reinterpret_cast<void**>(collection.GetAddressOf())))) {
+    std::abort();
+  }
   return collection;
 }
 

@@ -144,8 +144,10 @@ void UseStoreOf(int instances) {
   if (registry::ApplyRegFile(file) != ERROR_SUCCESS) throw std::runtime_error("store");
   // The first load copies the manufacturer's values into its own key; later loads write nothing.
   ComPtr<DIQXKVOCtxMgr> warm;
-  object::CreateInstance<CQXKVOCtxMgr>(nullptr, DIQXKVOCtxMgr::kIid,
-                                       reinterpret_cast<void**>(warm.GetAddressOf()));
+  if (FAILED(object::CreateInstance<CQXKVOCtxMgr>(nullptr, DIQXKVOCtxMgr::kIid,
+                                                  reinterpret_cast<void**>(warm.GetAddressOf())))) {
+    throw std::runtime_error("manager");
+  }
 }
 
 LONG LoadedCount(DIQXKVOCtxMgr* manager) {
@@ -167,8 +169,11 @@ void BM_ConstructManager(benchmark::State& state) {
     const std::size_t before = heap_now.load();
     heap_peak.store(before);
     ComPtr<DIQXKVOCtxMgr> manager;
-    object::CreateInstance<CQXKVOCtxMgr>(nullptr, DIQXKVOCtxMgr::kIid,
-                                         reinterpret_cast<void**>(manager.GetAddressOf()));
+    if (FAILED(object::CreateInstance<CQXKVOCtxMgr>(
+            nullptr, DIQXKVOCtxMgr::kIid, reinterpret_cast<void**>(manager.GetAddressOf())))) {
+      state.SkipWithError("manager");
+      break;
+    }
     state.PauseTiming();
     peak = std::max(peak, heap_peak.load() - before);
     if (LoadedCount(manager.Get()) != 1 + kProductClasses + instances) {
@@ -185,8 +190,11 @@ BENCHMARK(BM_ConstructManager)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 void BM_FindAmongTenThousand(benchmark::State& state) {
   UseStoreOf(10000);
   ComPtr<DIQXKVOCtxMgr> manager;
-  object::CreateInstance<CQXKVOCtxMgr>(nullptr, DIQXKVOCtxMgr::kIid,
-                                       reinterpret_cast<void**>(manager.GetAddressOf()));
+  if (FAILED(object::CreateInstance<CQXKVOCtxMgr>(
+          nullptr, DIQXKVOCtxMgr::kIid, reinterpret_cast<void**>(manager.GetAddressOf())))) {
+    state.SkipWithError("manager");
+    return;
+  }
   ComPtr<IDispatch> all;
   ComPtr<DIQXKVOCtxDescs> descs;
   manager->get_ContextDescriptions(all.GetAddressOf());
@@ -208,8 +216,11 @@ void BM_AddDeviceInstanceWithTwoListeners(benchmark::State& state) {
   UseStoreOf(1000);
   ComPtr<DIQXKVOCtxMgr> sender, first, second;
   for (ComPtr<DIQXKVOCtxMgr>* manager : {&sender, &first, &second}) {
-    object::CreateInstance<CQXKVOCtxMgr>(nullptr, DIQXKVOCtxMgr::kIid,
-                                         reinterpret_cast<void**>(manager->GetAddressOf()));
+    if (FAILED(object::CreateInstance<CQXKVOCtxMgr>(
+            nullptr, DIQXKVOCtxMgr::kIid, reinterpret_cast<void**>(manager->GetAddressOf())))) {
+      state.SkipWithError("manager");
+      return;
+    }
   }
   messaging::DeliverPendingMessages();
   object::UniqueBstr id = object::UniqueBstr::From(u"#Bench#Class3#Added");

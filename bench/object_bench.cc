@@ -54,8 +54,11 @@ BENCHMARK(BM_CreateAndRelease);
 
 void BM_QueryInterface(benchmark::State& state) {
   ComPtr<IBenchValue> value;
-  object::CreateInstance<BenchObject>(nullptr, IBenchValue::kIid,
-                                      reinterpret_cast<void**>(value.GetAddressOf()));
+  if (FAILED(object::CreateInstance<BenchObject>(nullptr, IBenchValue::kIid,
+                                                 reinterpret_cast<void**>(value.GetAddressOf())))) {
+    state.SkipWithError("CreateInstance");
+    return;
+  }
   for (auto _ : state) {
     IBenchOther* other = nullptr;
     value->QueryInterface(IBenchOther::kIid, reinterpret_cast<void**>(&other));
@@ -88,14 +91,21 @@ BENCHMARK(BM_VariantChangeTypeTextToI4);
 // One _NewEnum walk over `range(0)` text entries, ten at a time.
 void BM_EnumerateEntries(benchmark::State& state) {
   ComPtr<object::ComObject<BenchObject>> collection;
-  object::CreateObject<BenchObject>(&collection);
+  if (FAILED(object::CreateObject<BenchObject>(&collection))) {
+    state.SkipWithError("CreateObject");
+    return;
+  }
   for (int64_t i = 0; i < state.range(0); ++i) {
     collection->entries.push_back(object::UniqueVariant::FromText(u"#Corvanteq#Scanner"));
   }
   IUnknown* owner = static_cast<IBenchValue*>(collection.Get());
   for (auto _ : state) {
     ComPtr<IEnumVARIANT> enumerator;
-    object::CreateVariantEnumerator(owner, &collection->entries, enumerator.GetAddressOf());
+    if (FAILED(object::CreateVariantEnumerator(owner, &collection->entries,
+                                               enumerator.GetAddressOf()))) {
+      state.SkipWithError("CreateVariantEnumerator");
+      break;
+    }
     VARIANT items[10];
     ULONG fetched = 0;
     while (enumerator->Next(10, items, &fetched), fetched > 0) {

@@ -90,8 +90,10 @@ void SaveRecords(const std::u16string& file, int records) {
                       u"Outbox", u"C:\\Outbox"};
   ProfileBatch batch;
   for (int i = 0; i < records; ++i) {
-    persistence::SaveIniSection(&record, kFields, u"ContextDescription",
-                                u".ContextManager.ContextDescriptions", i, file);
+    if (FAILED(persistence::SaveIniSection(&record, kFields, u"ContextDescription",
+                                           u".ContextManager.ContextDescriptions", i, file))) {
+      std::abort();
+    }
   }
   if (batch.Flush() != 0) std::abort();
 }
@@ -118,8 +120,10 @@ void BM_LoadIniSections(benchmark::State& state) {
   for (auto _ : state) {
     ProfileBatch batch;
     for (int i = 0; i < records; ++i) {
-      persistence::LoadIniSection(&record, kFields, u"ContextDescription",
-                                  u".ContextManager.ContextDescriptions", i, file);
+      if (FAILED(persistence::LoadIniSection(&record, kFields, u"ContextDescription",
+                                             u".ContextManager.ContextDescriptions", i, file))) {
+        std::abort();
+      }
     }
     benchmark::DoNotOptimize(record);
   }

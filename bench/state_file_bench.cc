@@ -82,8 +82,10 @@ const Saved& SavedManager(int descriptions, bool registry_strings) {
   list.As(&collection);
   for (int d = 0; d < descriptions; ++d) {
     ComPtr<DIQXKVOCtxDesc> desc;
-    object::CreateInstance<CQXKVOCtxDesc>(nullptr, DIQXKVOCtxDesc::kIid,
-                                          reinterpret_cast<void**>(desc.GetAddressOf()));
+    if (FAILED(object::CreateInstance<CQXKVOCtxDesc>(
+            nullptr, DIQXKVOCtxDesc::kIid, reinterpret_cast<void**>(desc.GetAddressOf())))) {
+      throw std::runtime_error("description");
+    }
     const std::u16string device = Widen("Device" + std::to_string(d));
     desc->put_ContextID(
         Bstr(u"#Bench#Class" + Widen(std::to_string(d % 10)) + u"#" + device).get());

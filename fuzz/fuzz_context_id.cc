@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(text.compare(0, composed.size(), composed.view()) == 0,
            "the composed ID is a prefix of the text");
   }
-  ctxmgr::ComposeRegistryPath(id.get(), kind, data[0] & 0x80, id.get(), path.put());
+  const ctxmgr::HRESULT composed_path =
+      ctxmgr::ComposeRegistryPath(id.get(), kind, data[0] & 0x80, id.get(), path.put());
+  Expect(ctxmgr::SUCCEEDED(composed_path) || path.is_null(), "a refused path writes nothing");
   return 0;
 }

@@ -34,7 +34,8 @@ void SetText(const char16_t* path, const char16_t* name, std::u16string_view tex
 DIQXKVOCtxMgr* Manager() {
   static DIQXKVOCtxMgr* manager = [] {
     fuzzing::UseTemporaryHomeAndStore("ctxmgr-fuzz-queries");
-    resources::RegisterServedClasses(u"/usr/lib/ctxmgr/qxctxsvc");
+    fuzzing::Expect(SUCCEEDED(resources::RegisterServedClasses(u"/usr/lib/ctxmgr/qxctxsvc")),
+                    "the classes are registered");
     SetText(u"Software\\Classes\\CLSID\\{3CA848DF-B06B-430B-8D32-BAF1A26A514E}\\ClassData",
             u"DefMfg", u"Acme");
     SetText(u"Software\\Acme\\Photoweave\\CtxMgr\\ProductClasses", u"Scanner", u"Installed");
@@ -42,8 +43,9 @@ DIQXKVOCtxMgr* Manager() {
     SetText(u"Software\\Acme\\Photoweave\\Scanner\\DeviceInstances\\S1\\Strings", u"Model",
             u"S-$Vendor$");
     DIQXKVOCtxMgr* made = nullptr;
-    object::CreateInstance<CQXKVOCtxMgr>(nullptr, DIQXKVOCtxMgr::kIid,
-                                         reinterpret_cast<void**>(&made));
+    // A failure leaves `made` null, which the caller checks.
+    (void)object::CreateInstance<CQXKVOCtxMgr>(nullptr, DIQXKVOCtxMgr::kIid,
+                                               reinterpret_cast<void**>(&made));
     return made;
   }();
   return manager;

@@ -37,8 +37,10 @@ std::u16string WithoutDigits(std::u16string text) {
 
 ComPtr<DIQXKVOCtxStrings> NewCollection() {
   ComPtr<DIQXKVOCtxStrings> collection;
-  object::CreateInstance<CQXKVOCtxStrings>(nullptr, DIQXKVOCtxStrings::kIid,
-                                           reinterpret_cast<void**>(collection.GetAddressOf()));
+  Expect(
+      SUCCEEDED(object::CreateInstance<CQXKVOCtxStrings>(
+          nullptr, DIQXKVOCtxStrings::kIid, reinterpret_cast<void**>(collection.GetAddressOf()))),
+      "a collection is made");
   return collection;
 }
 

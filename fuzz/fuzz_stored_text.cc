@@ -75,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   ComPtr<DIQXKVOCtxString> string;
-  object::CreateInstance<CQXKVOCtxString>(nullptr, DIQXKVOCtxString::kIid,
-                                          reinterpret_cast<void**>(string.GetAddressOf()));
+  Expect(SUCCEEDED(object::CreateInstance<CQXKVOCtxString>(
+             nullptr, DIQXKVOCtxString::kIid, reinterpret_cast<void**>(string.GetAddressOf()))),
+         "a string is made");
   string->put_RegRoot(kHkcu);
   string->put_RegPath(object::UniqueBstr::From(u"Fuzz").get());
   string->put_RegKeyName(object::UniqueBstr::From(u"N").get());
@@ -90,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A value the writer accepts reads back as written, through a fresh string.
   ComPtr<DIQXKVOCtxString> writer;
-  object::CreateInstance<CQXKVOCtxString>(nullptr, DIQXKVOCtxString::kIid,
-                                          reinterpret_cast<void**>(writer.GetAddressOf()));
+  Expect(SUCCEEDED(object::CreateInstance<CQXKVOCtxString>(
+             nullptr, DIQXKVOCtxString::kIid, reinterpret_cast<void**>(writer.GetAddressOf()))),
+         "a string is made");
   writer->put_RegRoot(kHkcu);
   writer->put_RegPath(object::UniqueBstr::From(u"Fuzz").get());
   writer->put_RegKeyName(object::UniqueBstr::From(u"W").get());
@@ -102,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expect(put == S_OK || put == E_INVALIDARG, "write result");
   if (put == S_OK) {
     ComPtr<DIQXKVOCtxString> reader;
-    object::CreateInstance<CQXKVOCtxString>(nullptr, DIQXKVOCtxString::kIid,
-                                            reinterpret_cast<void**>(reader.GetAddressOf()));
+    Expect(SUCCEEDED(object::CreateInstance<CQXKVOCtxString>(
+               nullptr, DIQXKVOCtxString::kIid, reinterpret_cast<void**>(reader.GetAddressOf()))),
+           "a string is made");
     reader->put_RegRoot(kHkcu);
     reader->put_RegPath(object::UniqueBstr::From(u"Fuzz").get());
     reader->put_RegKeyName(object::UniqueBstr::From(u"W").get());

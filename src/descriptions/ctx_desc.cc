@@ -56,8 +56,9 @@ std::span<const object::InterfaceEntry> CQXKVOCtxDesc::InterfaceMap() {
 HRESULT CQXKVOCtxDesc::FinalConstruct() {
   CAPITrace scope(scope_names::kCtxDescFinalConstruct, CLSID_QXKVOCtxDesc, DIQXKVOCtxDesc::kIid);
   LoadNameFromResource();
-  object::CreateInstance<CQXKVOCtxStrings>(nullptr, DIQXKVOCtxStrings::kIid,
-                                           reinterpret_cast<void**>(strings_.GetAddressOf()));
+  // Without memory for its strings the description still comes up, with `strings_` empty.
+  (void)object::CreateInstance<CQXKVOCtxStrings>(nullptr, DIQXKVOCtxStrings::kIid,
+                                                 reinterpret_cast<void**>(strings_.GetAddressOf()));
   window_.reset(CreateMessageWindow(this));
   change_message_ = RegisterWindowMessageW(kCtxChangedMessageName);
   return S_OK;
@@ -97,7 +98,7 @@ HRESULT CQXKVOCtxDesc::put_ContextID(BSTR bstrContextID) {
 
 void CQXKVOCtxDesc::DeriveFromContextID() {
   context::ContextIdParts parts;
-  context::SplitContextID(context_id_.view(), &parts);
+  (void)context::SplitContextID(context_id_.view(), &parts);  // malformed: the parts stay empty
   manufacturer_ = parts.mfg;
   product_class_ = parts.product_class;
   instance_id_ = parts.instance_id;
@@ -196,7 +197,7 @@ HRESULT CQXKVOCtxDesc::GetRegistryPath(QXKVO_RegPathEnum eRegPath, LONG bAddSoft
 HRESULT CQXKVOCtxDesc::Delete() {
   if (FAILED(RefusalWhenStale())) return kStaleResult;
   LONG parts = 0;
-  ParseContextID(context_id_.get(), nullptr, nullptr, nullptr, &parts);
+  (void)ParseContextID(context_id_.get(), nullptr, nullptr, nullptr, &parts);  // refused: 0 parts
   HRESULT result = E_FAIL;
   if (parts >= 1 && parts <= 3) {
     object::UniqueBstr path;

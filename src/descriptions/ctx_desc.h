@@ -42,7 +42,7 @@ class CQXKVOCtxDesc : public object::ObjectRoot,
 
   static std::span<const object::InterfaceEntry> InterfaceMap();
 
-  HRESULT FinalConstruct();
+  [[nodiscard]] HRESULT FinalConstruct();
   void FinalRelease();
 
   // Identity.
@@ -115,7 +115,7 @@ class CQXKVOCtxDesc : public object::ObjectRoot,
   // Set by the collection that loads the description; never counted.
   void SetManagerLink(SharedManagerLink link) { manager_ = std::move(link); }
 
-  HRESULT RefusalWhenStale() const { return IsStaleObject() ? kStaleResult : S_OK; }
+  [[nodiscard]] HRESULT RefusalWhenStale() const { return IsStaleObject() ? kStaleResult : S_OK; }
 
   // IQXKVOObjStatus, with the stale flag watched by the collections' indexes.
   HRESULT SetStatus(LONG fStatus) override;
@@ -144,10 +144,10 @@ class CQXKVOCtxDesc : public object::ObjectRoot,
 
  private:
   // The registry-backed property `valueName` in the context's own key.
-  HRESULT ReadText(const char16_t* value_name, BSTR* out);
-  HRESULT WriteText(const char16_t* value_name, BSTR text);
-  HRESULT ReadNumber(const char16_t* value_name, LONG* out);
-  HRESULT WriteNumber(const char16_t* value_name, LONG value);
+  [[nodiscard]] HRESULT ReadText(const char16_t* value_name, BSTR* out);
+  [[nodiscard]] HRESULT WriteText(const char16_t* value_name, BSTR text);
+  [[nodiscard]] HRESULT ReadNumber(const char16_t* value_name, LONG* out);
+  [[nodiscard]] HRESULT WriteNumber(const char16_t* value_name, LONG value);
   void DeriveFromContextID();
 
   object::UniqueBstr context_id_;

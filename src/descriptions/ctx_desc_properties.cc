@@ -14,14 +14,14 @@ constexpr char16_t kConnectionFunction[] = u"\\1284.4";
 constexpr char16_t kConnectionKeyword[] = u"ConnectionType";
 
 // The number a stored text gives; E_FAIL when the value is missing or empty.
-HRESULT NumberOf(HRESULT read, const object::UniqueBstr& text, LONG* out) {
+[[nodiscard]] HRESULT NumberOf(HRESULT read, const object::UniqueBstr& text, LONG* out) {
   if (FAILED(read) || text.view().empty()) return E_FAIL;
   *out = ParseLeadingDecimal(text.view());
   return S_OK;
 }
 
-HRESULT WriteDecimal(BSTR context_id, QXKVO_RegPathEnum kind, const OLECHAR* append,
-                     const OLECHAR* value_name, LONG value) {
+[[nodiscard]] HRESULT WriteDecimal(BSTR context_id, QXKVO_RegPathEnum kind, const OLECHAR* append,
+                                   const OLECHAR* value_name, LONG value) {
   object::UniqueBstr text;
   const HRESULT formatted = object::GuardMemory([&] {
     text = object::UniqueBstr::From(FormatDecimal(value));

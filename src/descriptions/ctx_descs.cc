@@ -14,7 +14,8 @@
 namespace ctxmgr {
 namespace {
 
-HRESULT DescriptionOfEntry(const object::UniqueVariant& entry, ComPtr<DIQXKVOCtxDesc>* desc) {
+[[nodiscard]] HRESULT DescriptionOfEntry(const object::UniqueVariant& entry,
+                                         ComPtr<DIQXKVOCtxDesc>* desc) {
   const VARIANT* v = entry.get();
   if (v->vt != VT_DISPATCH || v->pdispVal == nullptr) return E_NOINTERFACE;
   return ComPtr<IDispatch>(v->pdispVal).As(desc);
@@ -169,7 +170,10 @@ HRESULT CQXKVOCtxDescs::CreateFilteredList(BSTR bstrContextID, LONG fFilter,
                                            IDispatch** ppdispCtxDescs) {
   return object::GuardMemory([&] {
     context::ContextIdParts wanted;
-    if (bstrContextID != nullptr) context::SplitContextID(object::BstrView(bstrContextID), &wanted);
+    // A malformed filter leaves its parts empty, and so matches as an empty one.
+    if (bstrContextID != nullptr) {
+      (void)context::SplitContextID(object::BstrView(bstrContextID), &wanted);
+    }
     ComPtr<DIQXKVOCtxDescs> list;
     HRESULT result = object::CreateInstance<CQXKVOCtxDescs>(
         nullptr, DIQXKVOCtxDescs::kIid, reinterpret_cast<void**>(list.GetAddressOf()));
@@ -181,7 +185,7 @@ HRESULT CQXKVOCtxDescs::CreateFilteredList(BSTR bstrContextID, LONG fFilter,
       result = desc->get_ContextID(id.put());
       if (FAILED(result)) continue;
       context::ContextIdParts parts;
-      context::SplitContextID(id.view(), &parts);
+      (void)context::SplitContextID(id.view(), &parts);  // malformed: the parts stay empty
       bool taken = false;
       switch (fFilter) {
         case kFilterProductClasses:

@@ -33,7 +33,7 @@ class CQXKVOCtxDescs : public IQXKVOPropStorageImpl<DIQXKVOCtxDescs, CQXKVOCtxDe
 
   static std::span<const object::InterfaceEntry> InterfaceMap();
 
-  HRESULT FinalConstruct();
+  [[nodiscard]] HRESULT FinalConstruct();
   void FinalRelease();
 
   // Any dispatch object is appended; E_FAIL for null.

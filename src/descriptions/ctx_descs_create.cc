@@ -33,8 +33,9 @@ void WriteMark(const UniqueBstr& path, const std::u16string& name, std::u16strin
     return;
   }
   const std::u16string text(data);
-  SetRegValue(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-              static_cast<DWORD>((text.size() + 1) * 2));
+  // A mark that cannot be written is left out, as a key that cannot be created is above.
+  (void)SetRegValue(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                    static_cast<DWORD>((text.size() + 1) * 2));
 }
 
 }  // namespace
@@ -76,17 +77,17 @@ HRESULT CQXKVOCtxDescs::Create(BSTR bstrContextID, BSTR bstrCLSIDProductClassCtx
       return E_FAIL;
     }
     context::ContextIdParts parts;
-    context::SplitContextID(BstrView(bstrContextID), &parts);
+    (void)context::SplitContextID(BstrView(bstrContextID), &parts);  // malformed: parts empty
     if (parts.mfg.empty()) return E_FAIL;
     if (SUCCEEDED(Find(bstrContextID, ppdispCtxDesc))) return S_FALSE;
 
     ComPtr<IDispatch> parent_strings;
-    if (!parts.productClass.empty()) {
+    if (!parts.product_class.empty()) {
       UniqueBstr mfg = UniqueBstr::From(parts.mfg);
-      UniqueBstr product_class = UniqueBstr::From(parts.productClass);
+      UniqueBstr product_class = UniqueBstr::From(parts.product_class);
       UniqueBstr parent_id;
       const HRESULT composed =
-          ComposeContextID(mfg.get(), parts.instanceID.empty() ? nullptr : product_class.get(),
+          ComposeContextID(mfg.get(), parts.instance_id.empty() ? nullptr : product_class.get(),
                            nullptr, parent_id.put());
       if (FAILED(composed)) return composed;
       ComPtr<IDispatch> parent;
@@ -108,7 +109,7 @@ HRESULT CQXKVOCtxDescs::Create(BSTR bstrContextID, BSTR bstrCLSIDProductClassCtx
     if (FAILED(made.As(&desc))) return E_FAIL;
 
     if (parts.count == 2) {
-      InstallProductClass(bstrContextID, std::u16string(parts.productClass),
+      InstallProductClass(bstrContextID, std::u16string(parts.product_class),
                           bstrCLSIDProductClassCtxInfoPlugIn, bstrDataFileName, desc.Get());
     }
 

@@ -18,7 +18,8 @@ bool UsesDiskDriveMethod(const devices::PlatformVersion& version) {
 }
 
 // The first drive, in the drives' order, that stands for the volume's device.
-HRESULT FindDriveOfVolume(const DeviceSnapshot& snapshot, DeviceNode node, std::string* drive) {
+[[nodiscard]] HRESULT FindDriveOfVolume(const DeviceSnapshot& snapshot, DeviceNode node,
+                                        std::string* drive) {
   if (!snapshot.drives.readable()) return E_FAIL;
   const std::optional<std::string> name = FindVolumeDeviceName(snapshot.tree, node);
   if (!name) return E_FAIL;

@@ -10,7 +10,8 @@ namespace {
 using devices::DeviceNode;
 using devices::DeviceTree;
 
-HRESULT Search(const DeviceTree& tree, DeviceNode node, int depth, std::string* letters) {
+[[nodiscard]] HRESULT Search(const DeviceTree& tree, DeviceNode node, int depth,
+                             std::string* letters) {
   if (depth > kMaxTreeDepth) return E_FAIL;
   std::string class_name;
   tree.ReadProperty(node, devices::DeviceProperty::kClassName, &class_name);

@@ -32,27 +32,27 @@ inline constexpr int kMaxTreeDepth = 64;
 // result is S_OK either way; E_OUTOFMEMORY only when the output cannot be allocated (it is then
 // left as it was). A device instance ID, when given, is used alone: the UNC path is then not
 // looked up among the network drives.
-HRESULT FindStorageDrive(const devices::DeviceSource& source,
-                         std::u16string_view device_instance_id, std::u16string_view unc_path,
-                         BSTR* output);
+[[nodiscard]] HRESULT FindStorageDrive(const devices::DeviceSource& source,
+                                       std::u16string_view device_instance_id,
+                                       std::u16string_view unc_path, BSTR* output);
 
 // The operations it is made of. Each gives E_FAIL where it finds nothing.
-HRESULT FindDeviceDrive(const DeviceSnapshot& snapshot, std::string_view device_instance_id,
-                        std::string* drive);
-HRESULT FindDriveInSubtree(const DeviceSnapshot& snapshot, devices::DeviceNode node,
-                           std::string* drive);
+[[nodiscard]] HRESULT FindDeviceDrive(const DeviceSnapshot& snapshot,
+                                      std::string_view device_instance_id, std::string* drive);
+[[nodiscard]] HRESULT FindDriveInSubtree(const DeviceSnapshot& snapshot, devices::DeviceNode node,
+                                         std::string* drive);
 // The physical device object name of the first volume at or below `node` (depth first), or of
 // the volume whose instance ID contains a disk's own (see the instance-ID rule in the .cc).
 std::optional<std::string> FindVolumeDeviceName(const devices::DeviceTree& tree,
                                                 devices::DeviceNode node);
 // The letters assigned to the first disk drive at or below `node`, as the older platform family
 // keeps them.
-HRESULT FindDiskDriveLetters(const devices::DeviceTree& tree, devices::DeviceNode node,
-                             std::string* letters);
+[[nodiscard]] HRESULT FindDiskDriveLetters(const devices::DeviceTree& tree,
+                                           devices::DeviceNode node, std::string* letters);
 bool IsHubAttached(const devices::DeviceTree& tree, devices::DeviceNode node);
 std::optional<devices::DeviceNode> FindHubAttachedAncestor(const devices::DeviceTree& tree,
                                                            devices::DeviceNode node);
-HRESULT FindNetworkDrive(const DeviceSnapshot& snapshot, std::string_view unc_path,
-                         std::string* local_name);
+[[nodiscard]] HRESULT FindNetworkDrive(const DeviceSnapshot& snapshot, std::string_view unc_path,
+                                       std::string* local_name);
 
 }  // namespace ctxmgr::drives

@@ -21,7 +21,7 @@ class MapperScope : public CAPITrace {
       : CAPITrace(name, CLSID_QXKVODriveMapper, IID_DIQXKVODriveMapper) {}
 };
 
-HRESULT CopyOut(std::u16string_view text, BSTR* out) {
+[[nodiscard]] HRESULT CopyOut(std::u16string_view text, BSTR* out) {
   UniqueBstr copy = UniqueBstr::From(text);
   if (copy.is_null()) return E_OUTOFMEMORY;
   *out = copy.release();

@@ -31,7 +31,7 @@ class CQXKVODriveMapper : public object::ObjectRoot,
  public:
   static std::span<const object::InterfaceEntry> InterfaceMap();
 
-  HRESULT FinalConstruct();
+  [[nodiscard]] HRESULT FinalConstruct();
 
   // DIQXKVODriveMapper
   HRESULT get_ContextID(BSTR* pbstrContextID) override;
@@ -52,7 +52,7 @@ class CQXKVODriveMapper : public object::ObjectRoot,
   ~CQXKVODriveMapper() override = default;
 
  private:
-  HRESULT FindDrivePrefix(BSTR* output) const;
+  [[nodiscard]] HRESULT FindDrivePrefix(BSTR* output) const;
 
   std::u16string context_id_;
   const devices::DeviceSource* source_;

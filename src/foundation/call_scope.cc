@@ -26,7 +26,8 @@ CAPITrace::CAPITrace(const char* scope_name, REFCLSID clsid, REFIID iid)
 CAPITrace::~CAPITrace() {
   if (scope_observer != nullptr) scope_observer(*this);
   if (!FAILED(result) || HRESULT_FACILITY(result) != FACILITY_ITF || !HasIdentity()) return;
-  PublishErrorInfo(iid_, scope_name_.c_str(), nullptr, nullptr, 0);
+  // A record that cannot be published leaves the call's result as it is.
+  (void)PublishErrorInfo(iid_, scope_name_.c_str(), nullptr, nullptr, 0);
 }
 
 void CAPITrace::SetError(const char* what, const char* detail, HRESULT code) {

@@ -43,7 +43,8 @@ void RegisterProgId(const CLSID& clsid, const char16_t* prog_id) {
 }
 
 void PublishPreviousRecord() {
-  PublishErrorInfo(kPreviousIid, u"previous", u"previous record", nullptr, 0);
+  // The tests read the record back; one that was not published shows there.
+  (void)PublishErrorInfo(kPreviousIid, u"previous", u"previous record", nullptr, 0);
 }
 
 bool IsPreviousRecord(const std::optional<RecordFields>& record) {

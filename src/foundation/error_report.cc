@@ -68,7 +68,8 @@ void ReportError(const char* message, HRESULT code, REFCLSID clsid, REFIID iid,
         ComposeDescription(std::move(text), code, source_unit, line, time_stamp);
     LPOLESTR prog_id = nullptr;
     if (FAILED(ProgIDFromCLSID(clsid, &prog_id))) prog_id = nullptr;
-    PublishErrorInfo(iid, prog_id, description.c_str(), nullptr, 0);
+    // A record that cannot be published leaves the caller's result as it is.
+    (void)PublishErrorInfo(iid, prog_id, description.c_str(), nullptr, 0);
     CoTaskMemFree(prog_id);
   } catch (const std::bad_alloc&) {
     // No memory for the text: this publication is skipped, the caller's result stands.

@@ -13,8 +13,9 @@ namespace ctxmgr {
 // Sets, in this order, the interface ID, the source, the description and the help file (each
 // only when given) and the help context, then makes the record current. Returns the result of
 // the first step that fails, else S_OK.
-HRESULT PublishErrorInfo(REFIID iid, const OLECHAR* source, const OLECHAR* description,
-                         const OLECHAR* help_file, DWORD help_context);
+[[nodiscard]] HRESULT PublishErrorInfo(REFIID iid, const OLECHAR* source,
+                                       const OLECHAR* description, const OLECHAR* help_file,
+                                       DWORD help_context);
 
 // `message` null: the standard text of `code` (nothing for an interface-specific code or a code
 // without text). An empty message publishes nothing. The description is the message, then

@@ -52,8 +52,8 @@ std::string EightBitStringData(DWORD type, const BYTE* data, DWORD bytes) {
   return text::Utf16ToUtf8(units);
 }
 
-LSTATUS QueryEightBit(HKEY key, const OLECHAR* value_name, DWORD* reserved, DWORD* type, BYTE* data,
-                      DWORD* data_bytes) {
+[[nodiscard]] LSTATUS QueryEightBit(HKEY key, const OLECHAR* value_name, DWORD* reserved,
+                                    DWORD* type, BYTE* data, DWORD* data_bytes) {
   EightBit name(value_name);
   const DWORD caller_bytes = data_bytes != nullptr ? *data_bytes : 0;
   std::vector<BYTE> work;

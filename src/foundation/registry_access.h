@@ -11,15 +11,16 @@ namespace ctxmgr {
 // True when the platform version asks for the 8-bit forms; asked afresh on every call.
 bool UseAnsiRegistry();
 
-LSTATUS OpenRegKey(HKEY key, const OLECHAR* sub_key, DWORD options, REGSAM access, HKEY* result);
+[[nodiscard]] LSTATUS OpenRegKey(HKEY key, const OLECHAR* sub_key, DWORD options, REGSAM access,
+                                 HKEY* result);
 // Opens the key when it exists already; creates missing parents.
-LSTATUS CreateRegKey(HKEY key, const OLECHAR* sub_key, DWORD reserved, OLECHAR* key_class,
-                     DWORD options, REGSAM access, const void* security, HKEY* result,
-                     DWORD* disposition);
-LSTATUS SetRegValue(HKEY key, const OLECHAR* value_name, DWORD reserved, DWORD type,
-                    const BYTE* data, DWORD data_bytes);
-LSTATUS QueryRegValue(HKEY key, const OLECHAR* value_name, DWORD* reserved, DWORD* type, BYTE* data,
-                      DWORD* data_bytes);
+[[nodiscard]] LSTATUS CreateRegKey(HKEY key, const OLECHAR* sub_key, DWORD reserved,
+                                   OLECHAR* key_class, DWORD options, REGSAM access,
+                                   const void* security, HKEY* result, DWORD* disposition);
+[[nodiscard]] LSTATUS SetRegValue(HKEY key, const OLECHAR* value_name, DWORD reserved, DWORD type,
+                                  const BYTE* data, DWORD data_bytes);
+[[nodiscard]] LSTATUS QueryRegValue(HKEY key, const OLECHAR* value_name, DWORD* reserved,
+                                    DWORD* type, BYTE* data, DWORD* data_bytes);
 
 namespace foundation {
 

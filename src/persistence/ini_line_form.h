@@ -15,12 +15,14 @@ namespace ctxmgr::persistence {
 
 // S_OK; E_FAIL when the line cannot be written; E_INVALIDARG for a file name that is empty or
 // longer than kMaxIniFileNameBytes.
-HRESULT SaveIniLine(const void* object, std::span<const IniFieldDesc> table,
-                    std::u16string_view section_prefix, LONG index, std::u16string_view file_name);
+[[nodiscard]] HRESULT SaveIniLine(const void* object, std::span<const IniFieldDesc> table,
+                                  std::u16string_view section_prefix, LONG index,
+                                  std::u16string_view file_name);
 
 // S_OK; E_FAIL, and the object untouched, when the key is missing or empty (after the section's
 // "SameAs"). A line with fewer items than the table leaves the later fields as they were.
-HRESULT LoadIniLine(void* object, std::span<const IniFieldDesc> table,
-                    std::u16string_view section_prefix, LONG index, std::u16string_view file_name);
+[[nodiscard]] HRESULT LoadIniLine(void* object, std::span<const IniFieldDesc> table,
+                                  std::u16string_view section_prefix, LONG index,
+                                  std::u16string_view file_name);
 
 }  // namespace ctxmgr::persistence

@@ -27,16 +27,18 @@ using IniChildStep =
 // S_OK, or the child step's result. E_INVALIDARG for a file name that is empty or longer than
 // kMaxIniFileNameBytes; E_FAIL when a key cannot be written (the first one stops the save), or
 // when the file cannot be written when the batch ends.
-HRESULT SaveIniSection(const void* object, std::span<const IniFieldDesc> table,
-                       std::u16string_view own_section_name, std::u16string_view section_prefix,
-                       LONG index, std::u16string_view file_name,
-                       const IniChildStep& child_step = nullptr);
+[[nodiscard]] HRESULT SaveIniSection(const void* object, std::span<const IniFieldDesc> table,
+                                     std::u16string_view own_section_name,
+                                     std::u16string_view section_prefix, LONG index,
+                                     std::u16string_view file_name,
+                                     const IniChildStep& child_step = nullptr);
 
 // S_OK, or the child step's result; E_INVALIDARG as above.
-HRESULT LoadIniSection(void* object, std::span<const IniFieldDesc> table,
-                       std::u16string_view own_section_name, std::u16string_view section_prefix,
-                       LONG index, std::u16string_view file_name,
-                       const IniChildStep& child_step = nullptr);
+[[nodiscard]] HRESULT LoadIniSection(void* object, std::span<const IniFieldDesc> table,
+                                     std::u16string_view own_section_name,
+                                     std::u16string_view section_prefix, LONG index,
+                                     std::u16string_view file_name,
+                                     const IniChildStep& child_step = nullptr);
 
 // The field's text as both forms write it: numbers in decimal, a string coded for one line.
 std::string IniFieldText(const IniFieldDesc& field, const void* object);

@@ -20,7 +20,7 @@ void CopyBounded(char* destination, const char* source, std::size_t size);
 
 // The 8-bit form of a file name handed to the system: E_INVALIDARG for an empty name or one
 // longer than kMaxIniFileNameBytes, E_OUTOFMEMORY when the copy cannot be had.
-HRESULT IniFileNameFromWide(std::u16string_view wide, std::string& file_name);
+[[nodiscard]] HRESULT IniFileNameFromWide(std::u16string_view wide, std::string& file_name);
 
 // A line break cannot stand in an INI value: a carriage return is written as the byte 0xA4 and a
 // line feed as 0xA6. Those bytes never stand alone in UTF-8 text, where they only continue a

@@ -18,6 +18,7 @@ void CutIniComment(std::string& text, char comment_character);
 
 // Resolves `text` (left cut and trimmed) and replaces `output` with the result as wide text.
 // `ini_file_name` may be empty: "@" references then stay. E_OUTOFMEMORY, or S_OK.
-HRESULT ResolveIniValue(std::string& text, std::u16string& output, std::string_view ini_file_name);
+[[nodiscard]] HRESULT ResolveIniValue(std::string& text, std::u16string& output,
+                                      std::string_view ini_file_name);
 
 }  // namespace ctxmgr::persistence

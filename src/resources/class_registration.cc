@@ -16,21 +16,22 @@ namespace {
 
 constexpr char16_t kClassData[] = u"ClassData";
 
-LSTATUS SetText(HKEY key, const char16_t* name, std::u16string_view text) {
+[[nodiscard]] LSTATUS SetText(HKEY key, const char16_t* name, std::u16string_view text) {
   const std::u16string data(text);
   return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                         static_cast<DWORD>((data.size() + 1) * sizeof(char16_t)));
 }
 
 // HKCR\<path> with its default value `text`, created when missing.
-LSTATUS WriteKey(const std::u16string& path, std::u16string_view text, registry::UniqueKey* key) {
+[[nodiscard]] LSTATUS WriteKey(const std::u16string& path, std::u16string_view text,
+                               registry::UniqueKey* key) {
   const LSTATUS created = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0,
                                           KEY_ALL_ACCESS, nullptr, key->put(), nullptr);
   if (created != ERROR_SUCCESS) return created;
   return SetText(key->get(), nullptr, text);
 }
 
-LSTATUS WriteSubkey(HKEY parent, const char16_t* name, std::u16string_view text) {
+[[nodiscard]] LSTATUS WriteSubkey(HKEY parent, const char16_t* name, std::u16string_view text) {
   registry::UniqueKey key;
   const LSTATUS created =
       RegCreateKeyExW(parent, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
@@ -39,7 +40,7 @@ LSTATUS WriteSubkey(HKEY parent, const char16_t* name, std::u16string_view text)
 }
 
 // Empties the class key but for its ClassData subkey.
-LSTATUS ClearClassKey(HKEY key) {
+[[nodiscard]] LSTATUS ClearClassKey(HKEY key) {
   std::vector<std::u16string> doomed;
   for (DWORD index = 0;; ++index) {
     std::array<char16_t, kMaxKeyNameChars + 1> name{};
@@ -68,7 +69,8 @@ LSTATUS ClearClassKey(HKEY key) {
   }
 }
 
-LSTATUS RegisterClass(const object::CoclassInfo& info, std::u16string_view module_path) {
+[[nodiscard]] LSTATUS RegisterClass(const object::CoclassInfo& info,
+                                    std::u16string_view module_path) {
   const std::u16string clsid = object::GuidToString(info.clsid);
   registry::UniqueKey key;
   LSTATUS status = WriteKey(std::u16string(info.version_progid), info.text, &key);

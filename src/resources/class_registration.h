@@ -21,7 +21,7 @@ namespace ctxmgr::resources {
 
 // Stops at the first write that fails and returns it as a result code; what was written before
 // stays.
-HRESULT RegisterServedClasses(std::u16string_view module_path);
+[[nodiscard]] HRESULT RegisterServedClasses(std::u16string_view module_path);
 
 // True when every served class has its CLSID key and its ProgID entry.
 bool ServedClassesRegistered();

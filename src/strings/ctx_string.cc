@@ -23,7 +23,7 @@ HKEY RootOf(LONG value) { return RegRootFromValue(static_cast<std::uint32_t>(val
 
 // The store's own answer to running out of memory is passed on as such, so that a caller can
 // tell it from a missing or unreadable value.
-HRESULT FailureOf(LSTATUS status) {
+[[nodiscard]] HRESULT FailureOf(LSTATUS status) {
   return status == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
 }
 
@@ -190,7 +190,7 @@ void CQXKVOCtxString::ApplyStoredText(std::u16string_view text) {
   reg_key_name_ = std::move(stored.link_value_name);
   if (FAILED(ReadValue())) {
     if (!stored.link_default.empty()) {
-      WriteValue(stored.link_default);  // a failure leaves the target as it was
+      (void)WriteValue(stored.link_default);  // a failure leaves the target as it was
     } else {
       value_.clear();
     }

@@ -75,7 +75,7 @@ HRESULT CQXKVOCtxString::IniLoad(BSTR bstrFileName, BSTR bstrSectionPrefix, LONG
     // Whatever the line gave, the value is assigned again: a string with a location writes it
     // there. Its result is not the load's.
     const std::u16string value = value_;
-    WriteValue(value);
+    (void)WriteValue(value);
     return read;
   });
 }

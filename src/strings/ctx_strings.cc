@@ -19,7 +19,8 @@ using strings::View;
 
 constexpr LONG kHkeyCurrentUser = static_cast<LONG>(kRootValueCurrentUser);
 
-HRESULT StringOfEntry(const object::UniqueVariant& entry, ComPtr<DIQXKVOCtxString>* string) {
+[[nodiscard]] HRESULT StringOfEntry(const object::UniqueVariant& entry,
+                                    ComPtr<DIQXKVOCtxString>* string) {
   const VARIANT* v = entry.get();
   if (v->vt != VT_DISPATCH || v->pdispVal == nullptr) return E_NOINTERFACE;
   return ComPtr<IDispatch>(v->pdispVal).As(string);
@@ -69,7 +70,7 @@ HRESULT CQXKVOCtxStrings::put_ContextID(BSTR bstrContextID) {
     context_id_ = View(bstrContextID);
     ClearEntries();
     LONG parts = 0;
-    ParseContextID(bstrContextID, nullptr, nullptr, nullptr, &parts);
+    (void)ParseContextID(bstrContextID, nullptr, nullptr, nullptr, &parts);  // refused: 0 parts
     if (parts == 1) AddDefaultStrings();
     return S_OK;
   });

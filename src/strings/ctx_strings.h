@@ -24,7 +24,7 @@ class CQXKVOCtxStrings : public IQXKVOPropStorageImpl<DIQXKVOCtxStrings, CQXKVOC
 
   static std::span<const object::InterfaceEntry> InterfaceMap();
 
-  HRESULT FinalConstruct();
+  [[nodiscard]] HRESULT FinalConstruct();
   void FinalRelease();
 
   HRESULT get_ContextID(BSTR* pbstrContextID) override;
@@ -48,8 +48,8 @@ class CQXKVOCtxStrings : public IQXKVOPropStorageImpl<DIQXKVOCtxStrings, CQXKVOC
 
  private:
   void AddDefaultStrings();
-  HRESULT ExpandInto(BSTR bstrSource, BSTR* bstrTarget);
-  HRESULT AddEachRegistryString(LONG hRegRoot, BSTR bstrRegPath);
+  [[nodiscard]] HRESULT ExpandInto(BSTR bstrSource, BSTR* bstrTarget);
+  [[nodiscard]] HRESULT AddEachRegistryString(LONG hRegRoot, BSTR bstrRegPath);
 
   std::u16string context_id_;
   ComPtr<IDispatch> parent_;

@@ -155,7 +155,7 @@ std::string IdOf(DIQXKVOCtxDesc* desc) {
 long LevelOf(const std::string& id) {
   LONG parts = 0;
   const object::UniqueBstr bstr = object::UniqueBstr::From(text::Utf8ToUtf16(id));
-  ParseContextID(bstr.get(), nullptr, nullptr, nullptr, &parts);
+  (void)ParseContextID(bstr.get(), nullptr, nullptr, nullptr, &parts);  // refused: 0 parts
   return parts;
 }
 

@@ -18,7 +18,7 @@ Outcome Export(const Invocation& invocation) {
   registry::RegFile branch;
   ProgressLine progress(Concatenate({"exporting ", invocation.arguments[0]}), "keys read",
                         invocation);
-  const auto status = registry::ReadRegFileBranch(path.rootValue, path.subKey, &branch,
+  const auto status = registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch,
                                                   registry::kWholeBranch, progress.Callback());
   progress.Finish();
   if (status != ERROR_SUCCESS) return BranchUnread(status, invocation.arguments[0]);

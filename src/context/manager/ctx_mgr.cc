@@ -34,7 +34,8 @@ std::span<const object::InterfaceEntry> CQXKVOCtxMgr::InterfaceMap() {
 // a readable registry still comes up, with the fallback manufacturer and perhaps no contexts.
 HRESULT CQXKVOCtxMgr::FinalConstruct() {
   CAPITrace scope(scope_names::kCtxMgrFinalConstruct, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
-  object::GuardMemory([&] {
+  // The comment above: nothing that fails here, memory included, fails the construction.
+  (void)object::GuardMemory([&] {
     LoadNameFromResource();
     persistence::SetIniThreadContext(persistence::ThisModule(), nullptr);
     window_.reset(CreateMessageWindow(this));
@@ -45,10 +46,10 @@ HRESULT CQXKVOCtxMgr::FinalConstruct() {
     }
     if (FAILED(HandleRegPath(false, nullptr))) {
       manufacturer_ = kDefaultManufacturer;
-      HandleRegPath(true, nullptr);
+      (void)HandleRegPath(true, nullptr);  // the fallback stands even when it cannot be written
     }
     ComposeOwnContextID();
-    Initialize();
+    (void)Initialize();  // a failed load leaves the manager with the contexts it could read
     return S_OK;
   });
   return S_OK;
@@ -91,7 +92,8 @@ HRESULT CQXKVOCtxMgr::GetRegistryPath(BSTR bstrContextID, QXKVO_RegPathEnum eReg
   object::UniqueBstr own;
   if (object::BstrView(bstrContextID).empty()) {
     const object::UniqueBstr manufacturer = object::UniqueBstr::From(manufacturer_);
-    ComposeContextID(manufacturer.get(), nullptr, nullptr, own.put());
+    // On failure `own` stays null, which reads as the empty identifier.
+    (void)ComposeContextID(manufacturer.get(), nullptr, nullptr, own.put());
     bstrContextID = own.get();
   }
   scope.result =

@@ -52,7 +52,7 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
 
   static std::span<const object::InterfaceEntry> InterfaceMap();
 
-  HRESULT FinalConstruct();
+  [[nodiscard]] HRESULT FinalConstruct();
   void FinalRelease();
 
   // The three settings, in the manufacturer's CtxMgr key (ctx_mgr_settings.cc).
@@ -119,20 +119,22 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
 
  private:
   // Resolves the manufacturer and its CtxMgr key (handle_reg_path.cc). S_OK or E_FAIL.
-  HRESULT HandleRegPath(bool create, std::u16string* ctxmgr_key_path);
+  [[nodiscard]] HRESULT HandleRegPath(bool create, std::u16string* ctxmgr_key_path);
 
   // Loading (ctx_mgr_loading.cc).
-  HRESULT Initialize();
+  [[nodiscard]] HRESULT Initialize();
   void InitializeIfNeeded();
-  HRESULT LoadCtxDescsFromRegistry(const std::u16string& ctxmgr_key_path);
-  HRESULT LoadProductClassCtxDescs(const std::u16string& ctxmgr_key_path,
-                                   DIQXKVOCtxStrings* parent_strings);
-  HRESULT LoadInstanceCtxDescs(const std::u16string& product_class,
-                               const std::u16string& product_class_key_path,
-                               DIQXKVOCtxStrings* parent_strings);
-  HRESULT CreateCtxDesc(const std::u16string& context_id, const std::u16string& key_path,
-                        DIQXKVOCtxStrings* parent_strings, ComPtr<DIQXKVOCtxDesc>* desc,
-                        ComPtr<DIQXKVOCtxStrings>* strings);
+  [[nodiscard]] HRESULT LoadCtxDescsFromRegistry(const std::u16string& ctxmgr_key_path);
+  [[nodiscard]] HRESULT LoadProductClassCtxDescs(const std::u16string& ctxmgr_key_path,
+                                                 DIQXKVOCtxStrings* parent_strings);
+  [[nodiscard]] HRESULT LoadInstanceCtxDescs(const std::u16string& product_class,
+                                             const std::u16string& product_class_key_path,
+                                             DIQXKVOCtxStrings* parent_strings);
+  [[nodiscard]] HRESULT CreateCtxDesc(const std::u16string& context_id,
+                                      const std::u16string& key_path,
+                                      DIQXKVOCtxStrings* parent_strings,
+                                      ComPtr<DIQXKVOCtxDesc>* desc,
+                                      ComPtr<DIQXKVOCtxStrings>* strings);
 
   // IniSave and IniLoad after their call scope.
   HRESULT PersistState(CAPITrace& scope, bool saving, BSTR bstrFileName, BSTR bstrSectionPrefix,
@@ -146,8 +148,8 @@ class CQXKVOCtxMgr : public object::ObjectRoot,
   void ForgetProductClass(BSTR context_id, std::u16string_view product_class);
 
   // A CtxMgr-key setting of the own manufacturer context.
-  HRESULT ReadSetting(const char16_t* value_name, BSTR* text);
-  HRESULT WriteSetting(const char16_t* value_name, BSTR text);
+  [[nodiscard]] HRESULT ReadSetting(const char16_t* value_name, BSTR* text);
+  [[nodiscard]] HRESULT WriteSetting(const char16_t* value_name, BSTR text);
   void ComposeOwnContextID();
 
   messaging::UniqueWindow window_;

@@ -66,7 +66,7 @@ HRESULT CQXKVOCtxMgr::RemoveContext(BSTR ContextID) {
   scope.result = object::GuardMemory([&]() -> HRESULT {
     UniqueBstr mfg, product_class;
     LONG parts = 0;
-    ParseContextID(ContextID, mfg.put(), product_class.put(), nullptr, &parts);
+    (void)ParseContextID(ContextID, mfg.put(), product_class.put(), nullptr, &parts);  // refused: 0
     HRESULT result = E_FAIL;
     ComPtr<IDispatch> children;
     if (parts == 1) {
@@ -127,7 +127,8 @@ void CQXKVOCtxMgr::ContextChangeNotify(std::u16string_view context_id, WORD chan
 LRESULT CQXKVOCtxMgr::HandleWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == 0 || message != m_uCtxChangedMsg) return 0;
   CAPITrace scope(scope_names::kCtxMgrCtxChangedMsg, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
-  object::GuardMemory([&] {
+  // A notification that runs out of memory is dropped; the window procedure answers 0 either way.
+  (void)object::GuardMemory([&] {
     const std::u16string id = descriptions::ChangedContextID(wParam);
     if (lParam != reinterpret_cast<LPARAM>(window_.get())) ReloadFromRegistry();
     FireContextEvent(descriptions::ChangeKindOf(wParam) != descriptions::kContextAdded ? 2 : 1, id);
@@ -146,7 +147,7 @@ void CQXKVOCtxMgr::ReloadFromRegistry() {
   descriptions_->SetManagerLink(link_);
   if (manufacturer_.empty()) return;
   const registry::ReadSnapshot snapshot;
-  LoadCtxDescsFromRegistry(path);
+  (void)LoadCtxDescsFromRegistry(path);  // what cannot be read is left out, as at the first load
 }
 
 void CQXKVOCtxMgr::FireContextEvent(DISPID dispid, const std::u16string& context_id) {
@@ -157,7 +158,8 @@ void CQXKVOCtxMgr::FireContextEvent(DISPID dispid, const std::u16string& context
 HRESULT CQXKVOCtxMgr::ReloadCtxStrings(BSTR context_id, DIQXKVOCtxDesc* desc) {
   CAPITrace scope(scope_names::kReloadCtxStrings, GUID_NULL, GUID_NULL);
   UniqueBstr path;
-  ComposeRegistryPath(context_id, QXKVO_RegPathInstanceID, TRUE, nullptr, path.put());
+  // Refused, it leaves `path` null, which then names no key.
+  (void)ComposeRegistryPath(context_id, QXKVO_RegPathInstanceID, TRUE, nullptr, path.put());
   ComPtr<IDispatch> strings;
   scope.result = desc->get_ContextStrings(strings.GetAddressOf());
   if (FAILED(scope.result)) return scope.result;

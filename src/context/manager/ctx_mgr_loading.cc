@@ -56,7 +56,8 @@ bool HoldsDataFileName(DIQXKVOCtxDesc* desc, const std::u16string& text) {
 }  // namespace
 
 void CQXKVOCtxMgr::InitializeIfNeeded() {
-  if (!initialized_) Initialize();
+  // Initialize reports its failure through its own scope; the caller goes on with what loaded.
+  if (!initialized_) (void)Initialize();
 }
 
 HRESULT CQXKVOCtxMgr::Initialize() {
@@ -73,7 +74,8 @@ HRESULT CQXKVOCtxMgr::Initialize() {
   if (manufacturer_.empty()) return scope.result;
   // One read transaction for the whole load; a write inside it ends the read and starts another.
   const registry::ReadSnapshot snapshot;
-  object::GuardMemory([&] { return LoadCtxDescsFromRegistry(path); });
+  // Running out of memory part way leaves the contexts loaded so far; the scope keeps the result.
+  (void)object::GuardMemory([&] { return LoadCtxDescsFromRegistry(path); });
   return scope.result;
 }
 
@@ -117,11 +119,13 @@ HRESULT CQXKVOCtxMgr::LoadProductClassCtxDescs(const std::u16string& ctxmgr_key_
     const std::u16string product_class(name.data(), name_chars);
     const std::u16string id = JoinId(manufacturer_, product_class);
     std::u16string path;
-    context::ComposeRegistryPathText(id, QXKVO_RegPathProdClass, true, {}, &path);
+    // Refused, it leaves `path` empty, which then names no key.
+    (void)context::ComposeRegistryPathText(id, QXKVO_RegPathProdClass, true, {}, &path);
     ComPtr<DIQXKVOCtxDesc> desc;
     ComPtr<DIQXKVOCtxStrings> strings;
     result = CreateCtxDesc(id, path, parent_strings, &desc, &strings);
-    if (SUCCEEDED(result) && desc) LoadInstanceCtxDescs(product_class, path, strings.Get());
+    // A class whose instances cannot be read keeps its own description.
+    if (SUCCEEDED(result) && desc) (void)LoadInstanceCtxDescs(product_class, path, strings.Get());
   }
   return result;
 }

@@ -66,7 +66,7 @@ HRESULT CQXKVOCtxMgr::ExpandString(BSTR bstrContextID, BSTR bstrSource, BSTR* pb
 HRESULT CQXKVOCtxMgr::GetDeviceInstances(BSTR bstrContextID, IDispatch** ppdispCtxDescs) {
   CAPITrace scope(scope_names::kCtxMgrGetDeviceInstances, CLSID_QXKVOCtxMgr, DIQXKVOCtxMgr::kIid);
   LONG parts = 0;
-  ParseContextID(bstrContextID, nullptr, nullptr, nullptr, &parts);
+  (void)ParseContextID(bstrContextID, nullptr, nullptr, nullptr, &parts);  // refused: 0 parts
   if (parts == 0 || !descriptions_) {
     scope.result = E_FAIL;
   } else {

@@ -50,7 +50,7 @@ HRESULT CQXKVOCtxMgr::get_PCFriendlyName(BSTR* pbstrPCFriendlyName) {
   InitializeIfNeeded();
   if (pbstrPCFriendlyName == nullptr) return E_POINTER;
   object::UniqueBstr name;
-  ReadSetting(u"PCFriendlyName", name.put());
+  (void)ReadSetting(u"PCFriendlyName", name.put());  // unread: empty, and the default below
   if (!name.view().empty()) {
     *pbstrPCFriendlyName = name.release();
     return S_OK;

@@ -13,7 +13,7 @@
 namespace ctxmgr {
 namespace {
 
-LSTATUS WriteText(HKEY key, const char16_t* value_name, const std::u16string& text) {
+[[nodiscard]] LSTATUS WriteText(HKEY key, const char16_t* value_name, const std::u16string& text) {
   return SetRegValue(key, value_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                      static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
 }
@@ -54,8 +54,9 @@ HRESULT CQXKVOCtxMgr::HandleRegPath(bool create, std::u16string* ctxmgr_key_path
   if (manufacturer_.empty()) return S_OK;
 
   std::u16string path;
-  context::ComposeRegistryPathText(std::u16string(1, kContextIdSeparator) + manufacturer_,
-                                   QXKVO_RegPathBase, true, u"\\CtxMgr", &path);
+  // Refused, it leaves `path` empty, which then names no key.
+  (void)context::ComposeRegistryPathText(std::u16string(1, kContextIdSeparator) + manufacturer_,
+                                         QXKVO_RegPathBase, true, u"\\CtxMgr", &path);
   if (ctxmgr_key_path != nullptr) *ctxmgr_key_path = path;
   registry::UniqueKey ctxmgr_key;
   if (!OpenOrCreate(HKEY_LOCAL_MACHINE, path.c_str(), create ? KEY_ALL_ACCESS : KEY_READ, create,

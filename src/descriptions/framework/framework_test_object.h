@@ -30,11 +30,11 @@ class FrameworkTestObject : public object::ObjectRoot,
     return kMap;
   }
 
-  HRESULT FinalConstruct() {
+  [[nodiscard]] HRESULT FinalConstruct() {
     LoadNameFromResource();
     return S_OK;
   }
-  HRESULT RefusalWhenStale() const { return IsStaleObject() ? kStaleResult : S_OK; }
+  [[nodiscard]] HRESULT RefusalWhenStale() const { return IsStaleObject() ? kStaleResult : S_OK; }
 };
 
 // A new object as its three interfaces.
@@ -46,7 +46,8 @@ struct FrameworkTestInterfaces {
 
 inline FrameworkTestInterfaces CreateFrameworkTestObject(LONG name_resource_id) {
   FrameworkTestInterfaces interfaces;
-  object::CreateInstance<FrameworkTestObject>(
+  // A failure leaves `named` empty, which is looked at next.
+  (void)object::CreateInstance<FrameworkTestObject>(
       nullptr, IQXKVONamedObject::kIid, reinterpret_cast<void**>(interfaces.named.GetAddressOf()),
       name_resource_id);
   if (interfaces.named) {

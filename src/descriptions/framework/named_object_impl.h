@@ -24,7 +24,7 @@ class IQXKVONamedObjectImpl : public IQXKVONamedObject {
 
  private:
   T* Self() { return static_cast<T*>(this); }
-  HRESULT Refusal() {
+  [[nodiscard]] HRESULT Refusal() {
     if constexpr (requires(T & object) { object.RefusalWhenStale(); }) {
       return Self()->RefusalWhenStale();
     } else {

@@ -37,12 +37,12 @@ class IQXKVOObjStatusImpl : public IQXKVOObjStatus {
   bool IsStaleObject() const { return (status_ & kStatusStale) != 0; }
 
  private:
-  HRESULT ReadBit(LONG bit, LONG* out) const {
+  [[nodiscard]] HRESULT ReadBit(LONG bit, LONG* out) const {
     if (out == nullptr) return E_POINTER;
     *out = (status_ & bit) != 0 ? 1 : 0;
     return S_OK;
   }
-  HRESULT WriteBit(LONG bit, LONG on) {
+  [[nodiscard]] HRESULT WriteBit(LONG bit, LONG on) {
     status_ = on != 0 ? (status_ | bit) : (status_ & ~bit);
     return S_OK;
   }

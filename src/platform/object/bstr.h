@@ -39,7 +39,7 @@ inline std::u16string_view BstrView(BSTR bstr) {
 
 // A new BSTR copy of `text` into *out, for an operation's output; E_OUTOFMEMORY, and *out
 // untouched, when the copy cannot be had.
-inline HRESULT CopyBstrOut(std::u16string_view text, BSTR* out) {
+[[nodiscard]] inline HRESULT CopyBstrOut(std::u16string_view text, BSTR* out) {
   BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   if (copy == nullptr) return E_OUTOFMEMORY;
   *out = copy;

@@ -51,6 +51,6 @@ namespace ctxmgr::object {
 using CreateFunction = HRESULT (*)(IUnknown* outer, REFIID iid, void** object);
 
 // A class object that creates through `create`; LockServer counts on the module lock.
-HRESULT CreateClassFactory(CreateFunction create, IClassFactory** factory);
+[[nodiscard]] HRESULT CreateClassFactory(CreateFunction create, IClassFactory** factory);
 
 }  // namespace ctxmgr::object

@@ -130,7 +130,7 @@ class ContainedObject final : public T {
   ULONG Release() override { return this->GetControllingUnknown()->Release(); }
 
   // The inner's own answers, for the non-delegating unknown.
-  HRESULT InnerQueryInterface(REFIID iid, void** object) {
+  [[nodiscard]] HRESULT InnerQueryInterface(REFIID iid, void** object) {
     return QueryInterfaceMap(static_cast<T*>(this), T::InterfaceMap(), iid, object);
   }
 };
@@ -213,7 +213,7 @@ constexpr bool IsAggregatable() {
 // `iid`. An aggregated object must be asked for IUnknown (CLASS_E_NOAGGREGATION otherwise, and
 // for a class that sets kAggregatable false).
 template <class T, class... Args>
-HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object, Args&&... args) {
+[[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object, Args&&... args) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   HRESULT hr = S_OK;
@@ -235,7 +235,7 @@ HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object, Args&&... arg
 
 // A new standalone T for the system's own use, as the concrete object with one reference.
 template <class T, class... Args>
-HRESULT CreateObject(ComPtr<ComObject<T>>* out, Args&&... args) {
+[[nodiscard]] HRESULT CreateObject(ComPtr<ComObject<T>>* out, Args&&... args) {
   if (out == nullptr) return E_POINTER;
   out->Reset();
   HRESULT hr = S_OK;

@@ -271,8 +271,10 @@ TEST(ComObjectDeathTest, FinalReleaseThatKeepsAReferenceIsCaughtInDebugBuilds) {
   EXPECT_DEATH(
       {
         ITestValue* value = nullptr;
-        CreateInstance<Keeper>(nullptr, ITestValue::kIid, reinterpret_cast<void**>(&value));
-        value->Release();
+        if (SUCCEEDED(CreateInstance<Keeper>(nullptr, ITestValue::kIid,
+                                             reinterpret_cast<void**>(&value)))) {
+          value->Release();
+        }
       },
       "FinalRelease kept or dropped a reference");
 }

@@ -90,24 +90,24 @@ class DispatchArguments {
   ~DispatchArguments();
 
   // Matches the arguments to the parameters: counts and named arguments.
-  HRESULT Bind();
+  [[nodiscard]] HRESULT Bind();
 
   // In parameters, borrowed for the duration of the call (a converted value is held here).
-  HRESULT In(std::size_t index, BSTR* value);
-  HRESULT In(std::size_t index, LONG* value);
-  HRESULT In(std::size_t index, VARIANT_BOOL* value);
-  HRESULT In(std::size_t index, IDispatch** value);
-  HRESULT In(std::size_t index, IUnknown** value);
-  HRESULT In(std::size_t index, const VARIANT** value);
+  [[nodiscard]] HRESULT In(std::size_t index, BSTR* value);
+  [[nodiscard]] HRESULT In(std::size_t index, LONG* value);
+  [[nodiscard]] HRESULT In(std::size_t index, VARIANT_BOOL* value);
+  [[nodiscard]] HRESULT In(std::size_t index, IDispatch** value);
+  [[nodiscard]] HRESULT In(std::size_t index, IUnknown** value);
+  [[nodiscard]] HRESULT In(std::size_t index, const VARIANT** value);
 
   // Out parameters: where the method writes; FinishOuts moves values written into a VARIANT
   // reference there.
-  HRESULT Out(std::size_t index, BSTR** slot);
-  HRESULT Out(std::size_t index, LONG** slot);
-  HRESULT Out(std::size_t index, VARIANT_BOOL** slot);
-  HRESULT Out(std::size_t index, IDispatch*** slot);
-  HRESULT Out(std::size_t index, IUnknown*** slot);
-  HRESULT Out(std::size_t index, VARIANT** slot);
+  [[nodiscard]] HRESULT Out(std::size_t index, BSTR** slot);
+  [[nodiscard]] HRESULT Out(std::size_t index, LONG** slot);
+  [[nodiscard]] HRESULT Out(std::size_t index, VARIANT_BOOL** slot);
+  [[nodiscard]] HRESULT Out(std::size_t index, IDispatch*** slot);
+  [[nodiscard]] HRESULT Out(std::size_t index, IUnknown*** slot);
+  [[nodiscard]] HRESULT Out(std::size_t index, VARIANT** slot);
 
   // The retval: owned values pass to the result VARIANT, or are released when the call failed
   // or the caller wants no result.
@@ -127,16 +127,16 @@ class DispatchArguments {
   const VARIANT* Argument(std::size_t index) const;
   // The argument as exactly `type` (itself, what it refers to, or a converted copy); null and
   // S_OK when it is missing and optional.
-  HRESULT Typed(std::size_t index, VARTYPE type, const VARIANT** value);
-  HRESULT OutSlot(std::size_t index, VARTYPE type, void** slot);
+  [[nodiscard]] HRESULT Typed(std::size_t index, VARTYPE type, const VARIANT** value);
+  [[nodiscard]] HRESULT OutSlot(std::size_t index, VARTYPE type, void** slot);
   template <typename T>
-  HRESULT TypedOut(std::size_t index, VARTYPE type, T** slot) {
+  [[nodiscard]] HRESULT TypedOut(std::size_t index, VARTYPE type, T** slot) {
     void* p = nullptr;
     const HRESULT hr = OutSlot(index, type, &p);
     *slot = static_cast<T*>(p);
     return hr;
   }
-  HRESULT Fail(std::size_t index, HRESULT hr);
+  [[nodiscard]] HRESULT Fail(std::size_t index, HRESULT hr);
 
   const MemberInfo& member_;
   DISPPARAMS* params_;
@@ -150,17 +150,18 @@ class DispatchArguments {
 };
 
 // The generic halves of IDispatch over a table.
-HRESULT DispatchGetTypeInfoCount(UINT* count);
-HRESULT DispatchGetTypeInfo(UINT index, ITypeInfo** info);
-HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID iid, LPOLESTR* names,
-                              UINT name_count, DISPID* dispids);
-HRESULT DispatchInvoke(const DispatchTable& table, void* object, DISPID dispid, REFIID iid,
-                       WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argument_error);
+[[nodiscard]] HRESULT DispatchGetTypeInfoCount(UINT* count);
+[[nodiscard]] HRESULT DispatchGetTypeInfo(UINT index, ITypeInfo** info);
+[[nodiscard]] HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID iid, LPOLESTR* names,
+                                            UINT name_count, DISPID* dispids);
+[[nodiscard]] HRESULT DispatchInvoke(const DispatchTable& table, void* object, DISPID dispid,
+                                     REFIID iid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     UINT* argument_error);
 
 // Calls one member directly, as Invoke does after finding it; the bus bridge reaches interfaces
 // without dispatch this way. `object` is the interface pointer the table was made for.
-HRESULT InvokeMember(const MemberInfo& member, void* object, DISPPARAMS* params, VARIANT* result,
-                     UINT* argument_error);
+[[nodiscard]] HRESULT InvokeMember(const MemberInfo& member, void* object, DISPPARAMS* params,
+                                   VARIANT* result, UINT* argument_error);
 
 // The first member of that name and kind (ASCII case ignored), or null; members without a
 // DISPID are found too.

@@ -7,7 +7,7 @@
 namespace ctxmgr::dispatch_test {
 namespace {
 
-HRESULT CopyOut(std::u16string_view text, BSTR* out) {
+[[nodiscard]] HRESULT CopyOut(std::u16string_view text, BSTR* out) {
   *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out == nullptr ? E_OUTOFMEMORY : S_OK;
 }

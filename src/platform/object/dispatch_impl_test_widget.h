@@ -18,7 +18,7 @@ class CTestWidget : public object::ObjectRoot,
                     public ITestHidden {
  public:
   // A new widget served through the runtime's class creation, asked for ITestWidget.
-  static HRESULT Create(ITestWidget** widget);
+  [[nodiscard]] static HRESULT Create(ITestWidget** widget);
 
   static std::span<const object::InterfaceEntry> InterfaceMap();
 

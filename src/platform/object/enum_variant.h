@@ -37,7 +37,7 @@ using VariantList = std::vector<UniqueVariant>;
 // An enumerator over the live `list`, which `owner` keeps: the enumerator holds a reference to
 // `owner` for its lifetime, so the list outlives it. It reads the list afresh at every step, so
 // entries added or removed meanwhile are seen and no stale storage is read.
-HRESULT CreateVariantEnumerator(IUnknown* owner, const VariantList* list,
-                                IEnumVARIANT** enumerator);
+[[nodiscard]] HRESULT CreateVariantEnumerator(IUnknown* owner, const VariantList* list,
+                                              IEnumVARIANT** enumerator);
 
 }  // namespace ctxmgr::object

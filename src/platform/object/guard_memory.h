@@ -13,7 +13,7 @@
 namespace ctxmgr::object {
 
 template <typename Work>
-HRESULT GuardMemory(Work&& work) noexcept {
+[[nodiscard]] HRESULT GuardMemory(Work&& work) noexcept {
   try {
     return std::forward<Work>(work)();
   } catch (const std::bad_alloc&) {

@@ -36,7 +36,7 @@ void WriteHex(std::uint64_t value, int digits, char16_t* out) {
   }
 }
 
-HRESULT ToTaskString(REFGUID guid, LPOLESTR* out) {
+[[nodiscard]] HRESULT ToTaskString(REFGUID guid, LPOLESTR* out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = static_cast<LPOLESTR>(CoTaskMemAlloc((kGuidStringLength + 1) * sizeof(OLECHAR)));
   if (*out == nullptr) return E_OUTOFMEMORY;
@@ -44,7 +44,7 @@ HRESULT ToTaskString(REFGUID guid, LPOLESTR* out) {
   return S_OK;
 }
 
-HRESULT FromText(LPCOLESTR text, GUID* out) {
+[[nodiscard]] HRESULT FromText(LPCOLESTR text, GUID* out) {
   if (text == nullptr || out == nullptr) return E_INVALIDARG;
   *out = GUID_NULL;
   const auto parsed = object::GuidFromString(text);

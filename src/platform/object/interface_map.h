@@ -54,7 +54,7 @@ constexpr InterfaceEntry DelegateTo() {
 }
 
 // Runs a query against `map` for the object `self`. IUnknown answers with the first entry.
-HRESULT QueryInterfaceMap(void* self, std::span<const InterfaceEntry> map, REFIID iid,
-                          void** object);
+[[nodiscard]] HRESULT QueryInterfaceMap(void* self, std::span<const InterfaceEntry> map, REFIID iid,
+                                        void** object);
 
 }  // namespace ctxmgr::object

@@ -78,7 +78,8 @@ TEST(InterfaceMapDeathTest, ADelegatingEntryIsNeverAskedForIUnknown) {
   EXPECT_TRUE(mapped.asked.empty());
   EXPECT_EQ(mapped.other.count, 0u);
 #else
-  EXPECT_DEATH(QueryInterfaceMap(&mapped, kDelegateFirst, IUnknown::kIid, &object), "identity");
+  EXPECT_DEATH((void)QueryInterfaceMap(&mapped, kDelegateFirst, IUnknown::kIid, &object),
+               "identity");
 #endif
 }
 

@@ -16,7 +16,7 @@ class ObjectRoot {
   ObjectRoot& operator=(const ObjectRoot&) = delete;
 
   // Defaults; a class hides them with its own of the same signature.
-  HRESULT FinalConstruct() { return S_OK; }
+  [[nodiscard]] HRESULT FinalConstruct() { return S_OK; }
   void FinalRelease() {}
 
   // The object's identity for everyone else: the outer unknown when the object is aggregated,

@@ -44,7 +44,7 @@ IUnknown* InterfaceOf(const VARIANT& variant) {
 }
 
 // A non-owning view of the value a by-reference variant points at.
-HRESULT Dereference(const VARIANT& source, VARIANT* view, int depth = 0) {
+[[nodiscard]] HRESULT Dereference(const VARIANT& source, VARIANT* view, int depth = 0) {
   if ((source.vt & VT_BYREF) == 0) {
     *view = source;
     return S_OK;
@@ -151,7 +151,7 @@ bool ParseNumber(std::u16string_view text, ParsedNumber* number) {
   return true;
 }
 
-HRESULT ToInteger(const VARIANT& value, std::int64_t* out) {
+[[nodiscard]] HRESULT ToInteger(const VARIANT& value, std::int64_t* out) {
   switch (value.vt) {
     case VT_EMPTY:
       *out = 0;
@@ -186,7 +186,7 @@ HRESULT ToInteger(const VARIANT& value, std::int64_t* out) {
   }
 }
 
-HRESULT ToBool(const VARIANT& value, VARIANT_BOOL* out) {
+[[nodiscard]] HRESULT ToBool(const VARIANT& value, VARIANT_BOOL* out) {
   if (value.vt == VT_BSTR) {
     const std::u16string_view text = Trim(object::BstrView(value.bstrVal));
     if (EqualsIgnoringAsciiCase(text, u"true") || EqualsIgnoringAsciiCase(text, u"#true#")) {
@@ -209,7 +209,7 @@ HRESULT ToBool(const VARIANT& value, VARIANT_BOOL* out) {
   return S_OK;
 }
 
-HRESULT ToText(const VARIANT& value, BSTR* out) {
+[[nodiscard]] HRESULT ToText(const VARIANT& value, BSTR* out) {
   std::u16string text;
   switch (value.vt) {
     case VT_BSTR:
@@ -233,7 +233,7 @@ HRESULT ToText(const VARIANT& value, BSTR* out) {
   return *out == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
-HRESULT ToInterface(const VARIANT& value, VARTYPE type, VARIANT* out) {
+[[nodiscard]] HRESULT ToInterface(const VARIANT& value, VARTYPE type, VARIANT* out) {
   out->vt = type;
   out->punkVal = nullptr;
   if (value.vt == VT_EMPTY) return S_OK;
@@ -251,10 +251,11 @@ HRESULT ToInterface(const VARIANT& value, VARTYPE type, VARIANT* out) {
   return unknown->QueryInterface(IUnknown::kIid, reinterpret_cast<void**>(&out->punkVal));
 }
 
-HRESULT Convert(const VARIANT& value, USHORT flags, VARTYPE type, VARIANT* out);
+[[nodiscard]] HRESULT Convert(const VARIANT& value, USHORT flags, VARTYPE type, VARIANT* out);
 
 // The default value of a dispatch object, converted.
-HRESULT ConvertDefaultValue(IDispatch* dispatch, USHORT flags, VARTYPE type, VARIANT* out) {
+[[nodiscard]] HRESULT ConvertDefaultValue(IDispatch* dispatch, USHORT flags, VARTYPE type,
+                                          VARIANT* out) {
   if (dispatch == nullptr || (flags & VARIANT_NOVALUEPROP) != 0) return DISP_E_TYPEMISMATCH;
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   object::UniqueVariant value;
@@ -265,7 +266,7 @@ HRESULT ConvertDefaultValue(IDispatch* dispatch, USHORT flags, VARTYPE type, VAR
   return Convert(*value.get(), flags | VARIANT_NOVALUEPROP, type, out);
 }
 
-HRESULT Convert(const VARIANT& value, USHORT flags, VARTYPE type, VARIANT* out) {
+[[nodiscard]] HRESULT Convert(const VARIANT& value, USHORT flags, VARTYPE type, VARIANT* out) {
   VariantInit(out);
   if (type == VT_EMPTY) return S_OK;
   if (type == VT_DISPATCH || type == VT_UNKNOWN) return ToInterface(value, type, out);

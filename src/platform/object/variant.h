@@ -131,7 +131,7 @@ class UniqueVariant {
   VARIANT release();
   VARTYPE type() const { return variant_.vt; }
   // Deep copy (VariantCopy), so that the failure can be reported.
-  HRESULT CopyTo(VARIANT* dest) const { return VariantCopy(dest, &variant_); }
+  [[nodiscard]] HRESULT CopyTo(VARIANT* dest) const { return VariantCopy(dest, &variant_); }
 
  private:
   VARIANT variant_;

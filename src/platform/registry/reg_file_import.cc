@@ -105,8 +105,8 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
 }
 
 // Every key of `file` that lives in the database of `rootHandle`, in one write transaction.
-LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user,
-                        const ProgressCallback& progress, std::uint64_t* done) {
+[[nodiscard]] LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user,
+                                      const ProgressCallback& progress, std::uint64_t* done) {
   bool any = false;
   for (const auto& key : file.keys) any = any || InUserDatabase(key) == user;
   if (!any) return ERROR_SUCCESS;

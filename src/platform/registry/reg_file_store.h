@@ -17,7 +17,7 @@ namespace ctxmgr::registry {
 // error), any other value is set. The machine database is written first, then the user's. A key
 // more than kMaxKeyDepth names below its hive's top key gives ERROR_INVALID_PARAMETER.
 // `progress`, when given, hears after each key how many of the file's keys are applied.
-LSTATUS ApplyRegFile(const RegFile& file, const ProgressCallback& progress = {});
+[[nodiscard]] LSTATUS ApplyRegFile(const RegFile& file, const ProgressCallback& progress = {});
 
 // The key `subKey` under the root numbered `rootValue` and everything below it, keys in the
 // store's order (each key before its subkeys), values in creation order, all from one snapshot.
@@ -26,8 +26,8 @@ LSTATUS ApplyRegFile(const RegFile& file, const ProgressCallback& progress = {})
 // `levels` bounds how far below the branch's key the read goes (1: the key and its subkeys).
 // `progress`, when given, hears after each key how many keys are read (the total is not known).
 inline constexpr std::uint32_t kWholeBranch = 0xFFFFFFFFu;
-LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file,
-                          std::uint32_t levels = kWholeBranch,
-                          const ProgressCallback& progress = {});
+[[nodiscard]] LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey,
+                                        RegFile* file, std::uint32_t levels = kWholeBranch,
+                                        const ProgressCallback& progress = {});
 
 }  // namespace ctxmgr::registry

@@ -12,7 +12,7 @@ namespace ctxmgr::strings {
 inline std::u16string_view View(BSTR text) { return object::BstrView(text); }
 
 // E_OUTOFMEMORY, and *out untouched, when the copy cannot be had.
-inline HRESULT CopyOut(std::u16string_view text, BSTR* out) {
+[[nodiscard]] inline HRESULT CopyOut(std::u16string_view text, BSTR* out) {
   BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   if (copy == nullptr) return E_OUTOFMEMORY;
   *out = copy;

@@ -13,7 +13,7 @@
 namespace ctxmgr::registry {
 
 // Data bytes: `dataBytes` in/out. A buffer without a size is refused.
-inline LSTATUS CopyData(std::string_view bytes, BYTE* data, DWORD* dataBytes) {
+[[nodiscard]] inline LSTATUS CopyData(std::string_view bytes, BYTE* data, DWORD* dataBytes) {
   if (dataBytes == nullptr) return data == nullptr ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
   const auto needed = static_cast<DWORD>(bytes.size());
   if (data == nullptr) {
@@ -33,7 +33,7 @@ inline LSTATUS CopyData(std::string_view bytes, BYTE* data, DWORD* dataBytes) {
 // name's length without the NUL; when the buffer is too small, out is the size it needs (with
 // the NUL). Both pointers are required.
 template <typename Char>
-LSTATUS CopyName(std::basic_string_view<Char> name, Char* buffer, DWORD* chars) {
+[[nodiscard]] LSTATUS CopyName(std::basic_string_view<Char> name, Char* buffer, DWORD* chars) {
   if (buffer == nullptr || chars == nullptr) return ERROR_INVALID_PARAMETER;
   const auto length = static_cast<DWORD>(name.size());
   if (*chars < length + 1) {
@@ -49,7 +49,8 @@ LSTATUS CopyName(std::basic_string_view<Char> name, Char* buffer, DWORD* chars) 
 // An optional out-name (a key's class): absent pointers are skipped, an absent class copies as
 // an empty one.
 template <typename Char>
-LSTATUS CopyOptionalName(std::basic_string_view<Char> name, Char* buffer, DWORD* chars) {
+[[nodiscard]] LSTATUS CopyOptionalName(std::basic_string_view<Char> name, Char* buffer,
+                                       DWORD* chars) {
   if (buffer == nullptr && chars == nullptr) return ERROR_SUCCESS;
   if (buffer == nullptr) {
     *chars = static_cast<DWORD>(name.size());

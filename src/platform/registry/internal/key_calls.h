@@ -14,19 +14,19 @@ namespace ctxmgr::registry {
 
 using OptionalName = std::optional<std::u16string_view>;
 
-LSTATUS OpenKey(HKEY key, OptionalName subKey, REGSAM access, HKEY* result);
-LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, DWORD options,
-                  REGSAM access, HKEY* result, DWORD* disposition);
-LSTATUS CloseKey(HKEY key);
-LSTATUS DeleteKey(HKEY key, OptionalName subKey);
-LSTATUS DeleteTree(HKEY key, OptionalName subKey);
+[[nodiscard]] LSTATUS OpenKey(HKEY key, OptionalName subKey, REGSAM access, HKEY* result);
+[[nodiscard]] LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, DWORD options,
+                                REGSAM access, HKEY* result, DWORD* disposition);
+[[nodiscard]] LSTATUS CloseKey(HKEY key);
+[[nodiscard]] LSTATUS DeleteKey(HKEY key, OptionalName subKey);
+[[nodiscard]] LSTATUS DeleteTree(HKEY key, OptionalName subKey);
 
 struct SubkeyEntry {
   std::u16string name;
   std::optional<std::u16string> keyClass;
   std::int64_t lastWrite = 0;
 };
-LSTATUS ReadSubkeyAt(HKEY key, DWORD index, SubkeyEntry& entry);
+[[nodiscard]] LSTATUS ReadSubkeyAt(HKEY key, DWORD index, SubkeyEntry& entry);
 
 struct KeySummary {
   std::optional<std::u16string> keyClass;
@@ -34,7 +34,7 @@ struct KeySummary {
   std::vector<SubkeyEntry> subkeys;
   std::vector<ValueRow> values;
 };
-LSTATUS ReadKeySummary(HKEY key, KeySummary& summary);
+[[nodiscard]] LSTATUS ReadKeySummary(HKEY key, KeySummary& summary);
 
 // The numbers RegQueryInfoKey reports, with names and string data measured in UTF-16 units
 // (wide callers) or in UTF-8 bytes (8-bit callers).

@@ -13,6 +13,7 @@ namespace ctxmgr::registry {
 // Null or empty path → no names (the key itself). One or two trailing backslashes are accepted and
 // ignored, as the platform accepts them. A leading backslash or an empty name between two
 // backslashes → ERROR_BAD_PATHNAME; a name longer than kMaxKeyNameChars → ERROR_INVALID_PARAMETER.
-LSTATUS SplitKeyPath(std::u16string_view path, std::vector<std::u16string_view>& names);
+[[nodiscard]] LSTATUS SplitKeyPath(std::u16string_view path,
+                                   std::vector<std::u16string_view>& names);
 
 }  // namespace ctxmgr::registry

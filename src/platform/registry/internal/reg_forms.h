@@ -29,8 +29,8 @@ std::u16string ValueNameIn(const typename Form::Char* name) {
 
 // Copies a name and an optional class out, as enumeration and key info hand them.
 template <typename Form>
-LSTATUS CopyClassOut(const std::optional<std::u16string>& keyClass, typename Form::Char* buffer,
-                     DWORD* chars) {
+[[nodiscard]] LSTATUS CopyClassOut(const std::optional<std::u16string>& keyClass,
+                                   typename Form::Char* buffer, DWORD* chars) {
   const auto text = Form::Out(keyClass.value_or(u""));
   return CopyOptionalName(std::basic_string_view<typename Form::Char>(text), buffer, chars);
 }
@@ -41,8 +41,8 @@ LSTATUS CopyClassOut(const std::optional<std::u16string>& keyClass, typename For
 // 8-bit form ERROR_MORE_DATA with as many whole characters as fit, NUL-terminated, and the
 // class's length.
 template <typename Form>
-LSTATUS CopyInfoClass(const std::optional<std::u16string>& keyClass, typename Form::Char* buffer,
-                      DWORD* chars) {
+[[nodiscard]] LSTATUS CopyInfoClass(const std::optional<std::u16string>& keyClass,
+                                    typename Form::Char* buffer, DWORD* chars) {
   const auto text = Form::Out(keyClass.value_or(u""));
   const std::basic_string_view<typename Form::Char> view(text);
   if (buffer == nullptr || chars == nullptr || *chars > view.size()) {
@@ -64,14 +64,15 @@ LSTATUS CopyInfoClass(const std::optional<std::u16string>& keyClass, typename Fo
 }
 
 template <typename Form>
-LSTATUS OpenKeyIn(HKEY key, const typename Form::Char* subKey, REGSAM access, HKEY* result) {
+[[nodiscard]] LSTATUS OpenKeyIn(HKEY key, const typename Form::Char* subKey, REGSAM access,
+                                HKEY* result) {
   return OpenKey(key, View(Form::In(subKey)), access, result);
 }
 
 template <typename Form>
-LSTATUS CreateKeyIn(HKEY key, const typename Form::Char* subKey,
-                    const typename Form::Char* keyClass, DWORD options, REGSAM access, HKEY* result,
-                    DWORD* disposition) {
+[[nodiscard]] LSTATUS CreateKeyIn(HKEY key, const typename Form::Char* subKey,
+                                  const typename Form::Char* keyClass, DWORD options, REGSAM access,
+                                  HKEY* result, DWORD* disposition) {
   const auto path = Form::In(subKey);
   const auto ownClass = Form::In(keyClass);
   return CreateKey(key, View(path), View(ownClass), options, access, result, disposition);
@@ -110,8 +111,8 @@ class QuerySink final : public ValueSink {
 };
 
 template <typename Form>
-LSTATUS QueryValueIn(HKEY key, const typename Form::Char* valueName, DWORD* reserved, DWORD* type,
-                     BYTE* data, DWORD* dataBytes) {
+[[nodiscard]] LSTATUS QueryValueIn(HKEY key, const typename Form::Char* valueName, DWORD* reserved,
+                                   DWORD* type, BYTE* data, DWORD* dataBytes) {
   if (reserved != nullptr || (data != nullptr && dataBytes == nullptr)) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -134,8 +135,8 @@ LSTATUS QueryValueIn(HKEY key, const typename Form::Char* valueName, DWORD* rese
 }
 
 template <typename Form>
-LSTATUS SetValueIn(HKEY key, const typename Form::Char* valueName, DWORD type, const BYTE* data,
-                   DWORD dataBytes) {
+[[nodiscard]] LSTATUS SetValueIn(HKEY key, const typename Form::Char* valueName, DWORD type,
+                                 const BYTE* data, DWORD dataBytes) {
   if (data == nullptr && dataBytes != 0) return ERROR_NOACCESS;
   // As on the platform, REG_SZ text counted without the NUL that follows it is stored with it:
   // the unit after the count is read, so it must be readable when the text does not end in NUL.
@@ -146,8 +147,9 @@ LSTATUS SetValueIn(HKEY key, const typename Form::Char* valueName, DWORD type, c
 }
 
 template <typename Form>
-LSTATUS EnumValueIn(HKEY key, DWORD index, typename Form::Char* valueName, DWORD* valueNameChars,
-                    DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataBytes) {
+[[nodiscard]] LSTATUS EnumValueIn(HKEY key, DWORD index, typename Form::Char* valueName,
+                                  DWORD* valueNameChars, DWORD* reserved, DWORD* type, BYTE* data,
+                                  DWORD* dataBytes) {
   if (valueName == nullptr || valueNameChars == nullptr || reserved != nullptr ||
       (data != nullptr && dataBytes == nullptr)) {
     return ERROR_INVALID_PARAMETER;
@@ -168,15 +170,16 @@ LSTATUS EnumValueIn(HKEY key, DWORD index, typename Form::Char* valueName, DWORD
     if (dataBytes != nullptr) *dataBytes = needed;
     return ERROR_MORE_DATA;
   }
-  CopyName(std::basic_string_view<typename Form::Char>(name), valueName, valueNameChars);
+  // Cannot fail: the name was found to fit above.
+  (void)CopyName(std::basic_string_view<typename Form::Char>(name), valueName, valueNameChars);
   if (type != nullptr) *type = value.type;
   return CopyData(bytes, data, dataBytes);
 }
 
 template <typename Form>
-LSTATUS EnumKeyIn(HKEY key, DWORD index, typename Form::Char* name, DWORD* nameChars,
-                  DWORD* reserved, typename Form::Char* keyClass, DWORD* keyClassChars,
-                  void* lastWriteTime) {
+[[nodiscard]] LSTATUS EnumKeyIn(HKEY key, DWORD index, typename Form::Char* name, DWORD* nameChars,
+                                DWORD* reserved, typename Form::Char* keyClass,
+                                DWORD* keyClassChars, void* lastWriteTime) {
   if (name == nullptr || nameChars == nullptr || reserved != nullptr ||
       (keyClass != nullptr && keyClassChars == nullptr)) {
     return ERROR_INVALID_PARAMETER;
@@ -195,25 +198,26 @@ LSTATUS EnumKeyIn(HKEY key, DWORD index, typename Form::Char* name, DWORD* nameC
 }
 
 template <typename Form>
-LSTATUS DeleteValueIn(HKEY key, const typename Form::Char* valueName) {
+[[nodiscard]] LSTATUS DeleteValueIn(HKEY key, const typename Form::Char* valueName) {
   return DeleteValue(key, ValueNameIn<Form>(valueName));
 }
 
 template <typename Form>
-LSTATUS DeleteKeyIn(HKEY key, const typename Form::Char* subKey) {
+[[nodiscard]] LSTATUS DeleteKeyIn(HKEY key, const typename Form::Char* subKey) {
   return DeleteKey(key, View(Form::In(subKey)));
 }
 
 template <typename Form>
-LSTATUS DeleteTreeIn(HKEY key, const typename Form::Char* subKey) {
+[[nodiscard]] LSTATUS DeleteTreeIn(HKEY key, const typename Form::Char* subKey) {
   return DeleteTree(key, View(Form::In(subKey)));
 }
 
 template <typename Form>
-LSTATUS QueryInfoKeyIn(HKEY key, typename Form::Char* keyClass, DWORD* keyClassChars,
-                       DWORD* reserved, DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars,
-                       DWORD* values, DWORD* maxValueNameChars, DWORD* maxValueBytes,
-                       DWORD* securityDescriptorBytes, void* lastWriteTime) {
+[[nodiscard]] LSTATUS QueryInfoKeyIn(HKEY key, typename Form::Char* keyClass, DWORD* keyClassChars,
+                                     DWORD* reserved, DWORD* subKeys, DWORD* maxSubKeyChars,
+                                     DWORD* maxClassChars, DWORD* values, DWORD* maxValueNameChars,
+                                     DWORD* maxValueBytes, DWORD* securityDescriptorBytes,
+                                     void* lastWriteTime) {
   if (reserved != nullptr || (keyClass != nullptr && keyClassChars == nullptr)) {
     return ERROR_INVALID_PARAMETER;
   }

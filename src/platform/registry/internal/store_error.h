@@ -17,10 +17,10 @@ struct StoreError {
 [[noreturn]] inline void Fail(LSTATUS status) { throw StoreError{status}; }
 
 // The SQLite result code → the registry status a caller of the platform would see.
-LSTATUS StatusFromSqlite(int sqliteCode);
+[[nodiscard]] LSTATUS StatusFromSqlite(int sqliteCode);
 
 template <typename Operation>
-LSTATUS RunGuarded(Operation&& operation) noexcept {
+[[nodiscard]] LSTATUS RunGuarded(Operation&& operation) noexcept {
   try {
     return std::forward<Operation>(operation)();
   } catch (const StoreError& error) {
