@@ -12,6 +12,7 @@
 #include "bus/bus_client.h"
 #include "bus/bus_contract.h"
 #include "bus/private_bus_for_test.h"
+#include "bus_round_trips.h"
 #include "platform/object/bstr.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_proxies.h"
@@ -37,39 +38,12 @@ std::shared_ptr<bus::BusClient> Client() {
   return client;
 }
 
-void BM_PeerPing(benchmark::State& state) {
-  std::shared_ptr<bus::BusClient> client = Client();
-  for (auto _ : state) {
-    if (sd_bus_call_method(client->bus(), bus::kServiceName, bus::kRootPath,
-                           "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr, "") < 0) {
-      state.SkipWithError("Ping failed");
-    }
-  }
-}
+void BM_PeerPing(benchmark::State& state) { bench::PingLoop(state, *Client()); }
 BENCHMARK(BM_PeerPing)->UseRealTime();
 BENCHMARK(BM_PeerPing)->Threads(4)->UseRealTime();
 
 void BM_BuildContextIDThroughProxy(benchmark::State& state) {
-  std::shared_ptr<bus::BusClient> client = Client();
-  ComPtr<DIQXKVOCtxMgr> manager;
-  if (FAILED(client->CreateInstance(u"QXKVO.CtxMgr", IID_DIQXKVOCtxMgr,
-                                    reinterpret_cast<void**>(manager.GetAddressOf())))) {
-    state.SkipWithError("no manager");
-    return;
-  }
-  object::UniqueBstr manufacturer = object::UniqueBstr::From(u"Corvanteq");
-  object::UniqueBstr product_class = object::UniqueBstr::From(u"ProductClass");
-  object::UniqueBstr instance = object::UniqueBstr::From(u"0001");
-  for (auto _ : state) {
-    BSTR id = nullptr;
-    if (FAILED(manager->BuildContextID(manufacturer.get(), product_class.get(), instance.get(),
-                                       &id))) {
-      state.SkipWithError("BuildContextID failed");
-    }
-    SysFreeString(id);
-  }
-  state.counters["calls_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  bench::BuildContextIDLoop(state, *Client());
 }
 BENCHMARK(BM_BuildContextIDThroughProxy)->UseRealTime();
 BENCHMARK(BM_BuildContextIDThroughProxy)->Threads(4)->UseRealTime();
