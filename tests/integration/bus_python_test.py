@@ -16,19 +16,8 @@ import xml.etree.ElementTree as ElementTree
 import dbus
 import dbus.lowlevel
 
-CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={dir}/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
+from private_bus_config import CONFIG
+
 SERVICE = "QXKVO.CtxSvc"
 E_INVALIDARG = -2147024809
 
