@@ -28,7 +28,7 @@ Outcome Export(const Invocation& invocation) {
   if (!bytes.ok()) return bytes.failure();
   const files::FileProblem written =
       file == "-" ? files::WriteStandardOutput(*bytes) : files::WriteNamedFile(file, *bytes);
-  if (written.notRegular) return InvalidInput(Concatenate({"FILE ", file, ": ", written.text}));
+  if (written.not_regular) return InvalidInput(Concatenate({"FILE ", file, ": ", written.text}));
   if (written) return {E_FAIL, Concatenate({"cannot write ", file, ": ", written.text})};
   return {};
 }

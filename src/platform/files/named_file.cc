@@ -82,7 +82,7 @@ FileProblem WriteNamedFile(const std::string& path, std::string_view content, un
   return {};
 }
 
-FileProblem ReadNamedFile(const std::string& path, std::size_t maxBytes, std::string* content) {
+FileProblem ReadNamedFile(const std::string& path, std::size_t max_bytes, std::string* content) {
   const ActingAsCaller caller;
   if (caller.error() != 0) return FromError(EACCES);
   struct stat before {};
@@ -96,21 +96,21 @@ FileProblem ReadNamedFile(const std::string& path, std::size_t maxBytes, std::st
   if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino) {
     return {0, false, "was replaced while it was being opened"};
   }
-  ReadResult read = ReadWholeDescriptor(fd.get(), maxBytes);
+  ReadResult read = ReadWholeDescriptor(fd.get(), max_bytes);
   if (read.error == EFBIG) {
     return {EFBIG, false,
-            "is larger than " + std::to_string(maxBytes) + " bytes, the most that is read"};
+            "is larger than " + std::to_string(max_bytes) + " bytes, the most that is read"};
   }
   if (read.error != 0) return FromError(read.error);
   *content = std::move(read.content);
   return {};
 }
 
-FileProblem ReadStandardInput(std::size_t maxBytes, std::string* content) {
-  ReadResult read = ReadWholeDescriptor(STDIN_FILENO, maxBytes);
+FileProblem ReadStandardInput(std::size_t max_bytes, std::string* content) {
+  ReadResult read = ReadWholeDescriptor(STDIN_FILENO, max_bytes);
   if (read.error == EFBIG) {
     return {EFBIG, false,
-            "holds more than " + std::to_string(maxBytes) + " bytes, the most that is read"};
+            "holds more than " + std::to_string(max_bytes) + " bytes, the most that is read"};
   }
   if (read.error != 0) return FromError(read.error);
   *content = std::move(read.content);

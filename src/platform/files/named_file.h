@@ -23,8 +23,8 @@ namespace ctxmgr::files {
 
 // What went wrong, in words a user can act on. Empty text: nothing did.
 struct FileProblem {
-  int error = 0;            // the errno behind it; 0 for a refusal of the file's type
-  bool notRegular = false;  // refused because the file is not a regular file
+  int error = 0;             // the errno behind it; 0 for a refusal of the file's type
+  bool not_regular = false;  // refused because the file is not a regular file
   std::string text;
 
   explicit operator bool() const { return !text.empty(); }
@@ -34,12 +34,12 @@ struct FileProblem {
 // existing one keeps its mode.
 FileProblem WriteNamedFile(const std::string& path, std::string_view content, unsigned mode = 0644);
 
-// The whole content of the regular file `path` names, at most `maxBytes` of it (a larger file is
+// The whole content of the regular file `path` names, at most `max_bytes` of it (a larger file is
 // refused, EFBIG).
-FileProblem ReadNamedFile(const std::string& path, std::size_t maxBytes, std::string* content);
+FileProblem ReadNamedFile(const std::string& path, std::size_t max_bytes, std::string* content);
 
-// Standard input to its end (a pipe or a terminal, whatever it is), within `maxBytes`.
-FileProblem ReadStandardInput(std::size_t maxBytes, std::string* content);
+// Standard input to its end (a pipe or a terminal, whatever it is), within `max_bytes`.
+FileProblem ReadStandardInput(std::size_t max_bytes, std::string* content);
 // All of `content` to standard output.
 FileProblem WriteStandardOutput(std::string_view content);
 

@@ -37,9 +37,9 @@ class NamedFileTest : public ::testing::Test {
     Descriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string socketPath = Path("socket");
-    EXPECT_LT(socketPath.size(), sizeof address.sun_path);
-    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    const std::string socket_path = Path("socket");
+    EXPECT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
     EXPECT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     EXPECT_EQ(::mkdir(Path("directory").c_str(), 0700), 0);
     if (::geteuid() == 0) {
@@ -89,12 +89,12 @@ TEST_F(NamedFileTest, AFileThatIsNotRegularIsNeverReplacedOrRead) {
   for (const auto& name : targets) {
     const mode_t type = TypeOf(name);
     const FileProblem written = WriteNamedFile(Path(name), "x");
-    EXPECT_TRUE(written.notRegular) << name << ": " << written.text;
+    EXPECT_TRUE(written.not_regular) << name << ": " << written.text;
     EXPECT_NE(written.text.find(", not a regular file"), std::string::npos) << written.text;
     EXPECT_EQ(TypeOf(name), type) << name << " is left as it was";
     std::string content = "untouched";
     const FileProblem read = ReadNamedFile(Path(name), 1024, &content);
-    EXPECT_TRUE(read.notRegular) << name << ": " << read.text;
+    EXPECT_TRUE(read.not_regular) << name << ": " << read.text;
     EXPECT_EQ(content, "untouched");
   }
   ::alarm(0);
@@ -108,9 +108,9 @@ TEST_F(NamedFileTest, ReadsARegularFileThroughALinkWithinTheLimit) {
   std::string content;
   EXPECT_FALSE(ReadNamedFile(Path("link"), 10, &content));
   EXPECT_EQ(content, "0123456789");
-  const FileProblem tooBig = ReadNamedFile(Path("data"), 9, &content);
-  EXPECT_EQ(tooBig.error, EFBIG);
-  EXPECT_EQ(tooBig.text, "is larger than 9 bytes, the most that is read");
+  const FileProblem too_big = ReadNamedFile(Path("data"), 9, &content);
+  EXPECT_EQ(too_big.error, EFBIG);
+  EXPECT_EQ(too_big.text, "is larger than 9 bytes, the most that is read");
   EXPECT_EQ(ReadNamedFile(Path("missing"), 10, &content).error, ENOENT);
   EXPECT_EQ(WriteNamedFile(Path("nofolder/f"), "x").error, ENOENT);
 }

@@ -42,7 +42,7 @@ int CreateTemporary(const std::string& path, unsigned mode, std::string& tempora
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+ReadResult ReadWholeFile(const std::string& path, std::size_t max_bytes) {
   ReadResult result;
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -58,10 +58,10 @@ ReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     result.error = EISDIR;
     return result;
   }
-  return ReadWholeDescriptor(fd.get(), maxBytes);
+  return ReadWholeDescriptor(fd.get(), max_bytes);
 }
 
-ReadResult ReadWholeDescriptor(int fd, std::size_t maxBytes) {
+ReadResult ReadWholeDescriptor(int fd, std::size_t max_bytes) {
   ReadResult result;
   char buffer[65536];
   for (;;) {
@@ -73,7 +73,7 @@ ReadResult ReadWholeDescriptor(int fd, std::size_t maxBytes) {
       return result;
     }
     if (got == 0) break;
-    if (result.content.size() + static_cast<std::size_t>(got) > maxBytes) {
+    if (result.content.size() + static_cast<std::size_t>(got) > max_bytes) {
       result.error = EFBIG;
       result.content.clear();
       return result;

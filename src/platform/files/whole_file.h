@@ -19,10 +19,10 @@ struct ReadResult {
   std::string content;
 };
 
-ReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes = kDefaultMaxFileBytes);
+ReadResult ReadWholeFile(const std::string& path, std::size_t max_bytes = kDefaultMaxFileBytes);
 
 // The rest of an open descriptor, from its current offset, under the same bound; `fd` stays open.
-ReadResult ReadWholeDescriptor(int fd, std::size_t maxBytes = kDefaultMaxFileBytes);
+ReadResult ReadWholeDescriptor(int fd, std::size_t max_bytes = kDefaultMaxFileBytes);
 
 // Replaces `path` with `content`; a new file gets `mode` (less the umask), an existing one keeps
 // its mode. Returns 0 or the errno of what failed; on failure `path` is untouched.
