@@ -79,7 +79,7 @@ void AddKey(registry::RegFile* file, const std::u16string& root, const std::u16s
             std::vector<registry::RegFileValue> values) {
   registry::RegFileKey key;
   key.root = root;
-  key.subKey = path;
+  key.sub_key = path;
   key.values = std::move(values);
   file->keys.push_back(std::move(key));
 }

@@ -107,8 +107,8 @@ void BindBlob(sqlite3_stmt* statement, int index, const std::string& bytes) {
 struct Store {
   sqlite3* plain = nullptr;  // a second connection of its own, as a hand-written user would have
   std::vector<std::pair<int, int>> sample;
-  std::vector<std::int64_t> sampleIds;
-  std::vector<HKEY> sampleHandles;
+  std::vector<std::int64_t> sample_ids;
+  std::vector<HKEY> sample_handles;
 };
 
 std::int64_t Insert(sqlite3_stmt* insert, sqlite3* db, std::int64_t parent,
@@ -158,27 +158,27 @@ sqlite3* LoadDevices(int classes) {
   Check(sqlite3_step(find), db);
   const std::int64_t photoweave = sqlite3_column_int64(find, 0);
   sqlite3_finalize(find);
-  sqlite3_stmt* insertKey = Prepare(
+  sqlite3_stmt* insert_key = Prepare(
       db, "INSERT INTO keys(parent, name, folded, class, last_write) VALUES(?1, ?2, ?3, NULL, 0)");
-  sqlite3_stmt* insertValue =
+  sqlite3_stmt* insert_value =
       Prepare(db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, 1, ?4)");
-  const std::u16string valueName = u"OSDeviceString";
+  const std::u16string value_name = u"OSDeviceString";
   for (int c = 0; c < classes; ++c) {
-    const std::int64_t classId = Insert(insertKey, db, photoweave, ClassName(c));
-    const std::int64_t instancesId = Insert(insertKey, db, classId, "DeviceInstances");
+    const std::int64_t class_id = Insert(insert_key, db, photoweave, ClassName(c));
+    const std::int64_t instances_id = Insert(insert_key, db, class_id, "DeviceInstances");
     for (int d = 0; d < kDevicesPerClass; ++d) {
-      const std::int64_t deviceId = Insert(insertKey, db, instancesId, DeviceName(d));
+      const std::int64_t device_id = Insert(insert_key, db, instances_id, DeviceName(d));
       const std::u16string text = Widen("usb:" + std::to_string(c) + ":" + std::to_string(d));
-      sqlite3_bind_int64(insertValue, 1, deviceId);
-      BindUtf16(insertValue, 2, valueName);
-      BindBlob(insertValue, 3, FoldedKey(valueName));
-      BindUtf16(insertValue, 4, std::u16string_view(text.c_str(), text.size() + 1));
-      Check(sqlite3_step(insertValue), db);
-      sqlite3_reset(insertValue);
+      sqlite3_bind_int64(insert_value, 1, device_id);
+      BindUtf16(insert_value, 2, value_name);
+      BindBlob(insert_value, 3, FoldedKey(value_name));
+      BindUtf16(insert_value, 4, std::u16string_view(text.c_str(), text.size() + 1));
+      Check(sqlite3_step(insert_value), db);
+      sqlite3_reset(insert_value);
     }
   }
-  sqlite3_finalize(insertKey);
-  sqlite3_finalize(insertValue);
+  sqlite3_finalize(insert_key);
+  sqlite3_finalize(insert_value);
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   // A store at rest: the bulk load moved from the log into the database file.
   Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
@@ -218,7 +218,7 @@ Store& TheStore() {
           ERROR_SUCCESS) {
         throw std::runtime_error("open sample key");
       }
-      s->sampleHandles.push_back(key);
+      s->sample_handles.push_back(key);
       std::int64_t id = photoweave;
       for (const std::string& name :
            {ClassName(c), std::string("DeviceInstances"), DeviceName(d)}) {
@@ -228,7 +228,7 @@ Store& TheStore() {
         id = sqlite3_column_int64(walk, 0);
         sqlite3_reset(walk);
       }
-      s->sampleIds.push_back(id);
+      s->sample_ids.push_back(id);
     }
     sqlite3_finalize(walk);
     return s;
@@ -244,7 +244,7 @@ void BM_LayerReadValue(benchmark::State& state) {
   for (auto _ : state) {
     DWORD type = 0, bytes = sizeof buffer;
     const LSTATUS status =
-        RegQueryValueExW(store.sampleHandles[i++ % kSample], u"OSDeviceString", nullptr, &type,
+        RegQueryValueExW(store.sample_handles[i++ % kSample], u"OSDeviceString", nullptr, &type,
                          reinterpret_cast<BYTE*>(buffer), &bytes);
     if (status != ERROR_SUCCESS) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(buffer);
@@ -279,7 +279,7 @@ void BM_PlainSqliteReadValue(benchmark::State& state) {
   std::size_t i = 0;
   char16_t buffer[64];
   for (auto _ : state) {
-    ReadInto(state, read, store.sampleIds[i++ % kSample], buffer);
+    ReadInto(state, read, store.sample_ids[i++ % kSample], buffer);
   }
   sqlite3_finalize(read);
 }
@@ -380,7 +380,7 @@ void BM_LayerWriteValue(benchmark::State& state) {
   Store& store = TheStore();
   const char16_t text[] = u"usb:written";
   const auto write = [&](std::size_t i) {
-    return RegSetValueExW(store.sampleHandles[i % kSample], u"SerialNumber", 0, REG_SZ,
+    return RegSetValueExW(store.sample_handles[i % kSample], u"SerialNumber", 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(text), sizeof text) == ERROR_SUCCESS;
   };
   for (std::size_t i = 0; i < kSample; ++i) write(i);
@@ -406,7 +406,7 @@ void BM_PlainSqliteWriteValue(benchmark::State& state) {
   const auto write = [&](std::size_t i) {
     sqlite3_step(begin);
     sqlite3_reset(begin);
-    sqlite3_bind_int64(put, 1, store.sampleIds[i % kSample]);
+    sqlite3_bind_int64(put, 1, store.sample_ids[i % kSample]);
     sqlite3_bind_blob(put, 2, name.data(), static_cast<int>(name.size() * 2), SQLITE_STATIC);
     sqlite3_bind_blob(put, 3, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
     sqlite3_bind_int64(put, 4, 1);
@@ -436,7 +436,7 @@ void BM_LayerReadValueThreads(benchmark::State& state) {
   char16_t buffer[64];
   for (auto _ : state) {
     DWORD bytes = sizeof buffer;
-    if (RegQueryValueExW(store.sampleHandles[i++ % kSample], u"OSDeviceString", nullptr, nullptr,
+    if (RegQueryValueExW(store.sample_handles[i++ % kSample], u"OSDeviceString", nullptr, nullptr,
                          reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
       state.SkipWithError("read failed");
     }
@@ -454,7 +454,7 @@ void BM_LayerWriteThenOpen(benchmark::State& state) {
   char16_t buffer[64];
   const char16_t text[] = u"usb:written";
   for (auto _ : state) {
-    if (RegSetValueExW(store.sampleHandles[i % kSample], u"SerialNumber", 0, REG_SZ,
+    if (RegSetValueExW(store.sample_handles[i % kSample], u"SerialNumber", 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(text), sizeof text) != ERROR_SUCCESS) {
       state.SkipWithError("write failed");
     }
@@ -480,7 +480,7 @@ class OtherWriter {
       while (::read(ask[0], &index, sizeof index) == sizeof index) {
         const std::u16string text = u"usb:other:" + Widen(std::to_string(++round));
         const LSTATUS status = RegSetValueExW(
-            store.sampleHandles[index % kSample], u"OSDeviceString", 0, REG_SZ,
+            store.sample_handles[index % kSample], u"OSDeviceString", 0, REG_SZ,
             reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>((text.size() + 1) * 2));
         if (::write(done[1], &status, sizeof status) != sizeof status) break;
       }
@@ -533,7 +533,7 @@ void ReadAfterOtherWrite(benchmark::State& state, Read&& read) {
 void BM_LayerReadAfterOtherProcessWrite(benchmark::State& state) {
   ReadAfterOtherWrite(state, [](Store& store, std::size_t index, char16_t(&buffer)[64]) {
     DWORD bytes = sizeof buffer;
-    return RegQueryValueExW(store.sampleHandles[index], u"OSDeviceString", nullptr, nullptr,
+    return RegQueryValueExW(store.sample_handles[index], u"OSDeviceString", nullptr, nullptr,
                             reinterpret_cast<BYTE*>(buffer), &bytes) == ERROR_SUCCESS;
   });
 }
@@ -543,7 +543,7 @@ void BM_PlainSqliteReadAfterOtherProcessWrite(benchmark::State& state) {
   static sqlite3_stmt* read =
       Prepare(TheStore().plain, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
   ReadAfterOtherWrite(state, [](Store& store, std::size_t index, char16_t(&buffer)[64]) {
-    sqlite3_bind_int64(read, 1, store.sampleIds[index]);
+    sqlite3_bind_int64(read, 1, store.sample_ids[index]);
     const std::string& folded = FoldedValueName();
     sqlite3_bind_blob(read, 2, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
     const bool found = sqlite3_step(read) == SQLITE_ROW;
@@ -573,25 +573,25 @@ void BM_CacheOnAMillionKeys(benchmark::State& state) {
     UseStateDirectory(directory.path());
     sqlite3_close(LoadDevices(kMillionClasses));
     ReadCache& cache = Database::Machine().cache();
-    const std::size_t residentBefore = ResidentBytes();
-    std::size_t largestBytes = 0, largestEntries = 0;
+    const std::size_t resident_before = ResidentBytes();
+    std::size_t largest_bytes = 0, largest_entries = 0;
     char16_t buffer[64];
     for (int c = 0; c < kMillionClasses; ++c) {
       for (int d = 0; d < kDevicesPerClass; ++d) {
         if (!OpenRead(c, d, buffer)) state.SkipWithError("read failed");
       }
-      largestBytes = std::max(largestBytes, cache.ByteCount());
-      largestEntries = std::max(largestEntries, cache.EntryCount());
+      largest_bytes = std::max(largest_bytes, cache.ByteCount());
+      largest_entries = std::max(largest_entries, cache.EntryCount());
     }
     state.counters["cache_cap_MiB"] = static_cast<double>(ReadCache::kMaxBytes) / (1 << 20);
-    state.counters["cache_largest_MiB"] = static_cast<double>(largestBytes) / (1 << 20);
-    state.counters["cache_largest_entries"] = static_cast<double>(largestEntries);
+    state.counters["cache_largest_MiB"] = static_cast<double>(largest_bytes) / (1 << 20);
+    state.counters["cache_largest_entries"] = static_cast<double>(largest_entries);
     struct stat file {};
     ::stat(MachineDatabasePath().c_str(), &file);
     state.counters["database_file_MiB"] = static_cast<double>(file.st_size) / (1 << 20);
     state.counters["resident_growth_MiB"] =
-        (static_cast<double>(ResidentBytes()) - static_cast<double>(residentBefore)) / (1 << 20);
-    if (largestBytes > ReadCache::kMaxBytes) state.SkipWithError("the cache passed its cap");
+        (static_cast<double>(ResidentBytes()) - static_cast<double>(resident_before)) / (1 << 20);
+    if (largest_bytes > ReadCache::kMaxBytes) state.SkipWithError("the cache passed its cap");
     UseStateDirectory(StoreDirectory().path());
   }
 }

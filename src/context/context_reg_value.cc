@@ -13,21 +13,21 @@ namespace {
 
 constexpr DWORD kValueBufferBytes = (kMaxContextValueChars + 1) * 2;
 
-bool ContextKeyPath(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR* append,
+bool ContextKeyPath(BSTR context_id, QXKVO_RegPathEnum kind, const OLECHAR* append,
                     std::u16string* path) {
-  if (contextID == nullptr) return false;
-  const std::u16string_view id(contextID, SysStringLen(contextID));
+  if (context_id == nullptr) return false;
+  const std::u16string_view id(context_id, SysStringLen(context_id));
   const std::u16string_view tail = append == nullptr ? u"" : append;
   return SUCCEEDED(context::ComposeRegistryPathText(id, kind, true, tail, path));
 }
 
 }  // namespace
 
-HRESULT GetContextRegValue(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR* append,
-                           const OLECHAR* valueName, BSTR* text) {
+HRESULT GetContextRegValue(BSTR context_id, QXKVO_RegPathEnum kind, const OLECHAR* append,
+                           const OLECHAR* value_name, BSTR* text) {
   if (text == nullptr) return E_POINTER;
   std::u16string path;
-  if (!ContextKeyPath(contextID, kind, append, &path)) return E_FAIL;
+  if (!ContextKeyPath(context_id, kind, append, &path)) return E_FAIL;
   // The open and the query see one state of the store (read_snapshot.h).
   const registry::ReadSnapshot snapshot;
   registry::UniqueKey key;
@@ -37,17 +37,17 @@ HRESULT GetContextRegValue(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR
   // The value's type is not looked at: whatever it holds is read as wide text, which ends at its
   // first NUL or at the end of the data.
   std::array<char16_t, kValueBufferBytes / 2> buffer;
-  const bool eightBit = UseAnsiRegistry();
+  const bool eight_bit = UseAnsiRegistry();
   // The 8-bit form reports an 8-bit count, which cannot bound the wide text it writes: there the
   // buffer is zeroed first, so that bytes past the value read as NUL.
-  if (eightBit) buffer.fill(u'\0');
+  if (eight_bit) buffer.fill(u'\0');
   DWORD bytes = kValueBufferBytes;
-  if (QueryRegValue(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
+  if (QueryRegValue(key.get(), value_name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
                     &bytes) != ERROR_SUCCESS) {
     return E_FAIL;
   }
   std::size_t units = buffer.size();
-  if (!eightBit) {
+  if (!eight_bit) {
     // An odd last byte is a unit of its own whose high byte is 0, as in a zeroed buffer.
     units = (bytes + 1) / 2;
     if (bytes % 2 != 0) buffer[units - 1] &= 0x00FF;
@@ -63,10 +63,10 @@ HRESULT GetContextRegValue(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR
   return S_OK;
 }
 
-HRESULT SetContextRegValue(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR* append,
-                           const OLECHAR* valueName, BSTR text) {
+HRESULT SetContextRegValue(BSTR context_id, QXKVO_RegPathEnum kind, const OLECHAR* append,
+                           const OLECHAR* value_name, BSTR text) {
   std::u16string path;
-  if (!ContextKeyPath(contextID, kind, append, &path)) return E_FAIL;
+  if (!ContextKeyPath(context_id, kind, append, &path)) return E_FAIL;
   registry::UniqueKey key;
   if (CreateRegKey(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
                    nullptr) != ERROR_SUCCESS) {
@@ -74,7 +74,7 @@ HRESULT SetContextRegValue(BSTR contextID, QXKVO_RegPathEnum kind, const OLECHAR
   }
   if (text == nullptr) return E_FAIL;
   const DWORD bytes = (SysStringLen(text) + 1) * 2;
-  if (SetRegValue(key.get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) !=
+  if (SetRegValue(key.get(), value_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) !=
       ERROR_SUCCESS) {
     return E_FAIL;
   }

@@ -195,10 +195,10 @@ void ModuleRegistrationTest::ExpectUnregisteringRemovesWhatRegistrationWrote(boo
   std::erase_if(after.keys, [&](const registry::RegFileKey& key) {
     for (const object::CoclassInfo& info : resources::kCoclasses) {
       const std::u16string tail = u"\\CLSID\\" + object::GuidToString(info.clsid);
-      if (info.served && key.subKey.size() > tail.size() &&
+      if (info.served && key.sub_key.size() > tail.size() &&
           text::EqualsIgnoringAsciiCase(
-              std::u16string_view(key.subKey).substr(key.subKey.size() - tail.size()), tail)) {
-        EXPECT_TRUE(key.values.empty()) << text::Utf16ToUtf8(key.subKey);
+              std::u16string_view(key.sub_key).substr(key.sub_key.size() - tail.size()), tail)) {
+        EXPECT_TRUE(key.values.empty()) << text::Utf16ToUtf8(key.sub_key);
         ++emptied;
         return true;
       }

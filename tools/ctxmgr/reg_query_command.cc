@@ -24,9 +24,9 @@ std::string Narrow(std::u16string_view text) { return text::Utf16ToUtf8(text); }
 
 // The key's own name: its path after the last backslash.
 std::u16string_view LastName(const RegFileKey& key) {
-  const std::size_t slash = key.subKey.rfind(u'\\');
-  return slash == std::u16string::npos ? std::u16string_view(key.subKey)
-                                       : std::u16string_view(key.subKey).substr(slash + 1);
+  const std::size_t slash = key.sub_key.rfind(u'\\');
+  return slash == std::u16string::npos ? std::u16string_view(key.sub_key)
+                                       : std::u16string_view(key.sub_key).substr(slash + 1);
 }
 
 // The direct subkeys of each key of a branch in the store's order. The keys open on the way down
@@ -36,10 +36,10 @@ std::vector<std::vector<std::size_t>> SubkeysOf(const RegFile& branch) {
   std::vector<std::vector<std::size_t>> subkeys(branch.keys.size());
   std::vector<std::size_t> open;
   for (std::size_t k = 0; k < branch.keys.size(); ++k) {
-    const std::u16string& path = branch.keys[k].subKey;
+    const std::u16string& path = branch.keys[k].sub_key;
     const std::size_t slash = path.rfind(u'\\');
     const std::size_t parent_length = slash == std::u16string::npos ? 0 : slash;
-    while (!open.empty() && branch.keys[open.back()].subKey.size() > parent_length) {
+    while (!open.empty() && branch.keys[open.back()].sub_key.size() > parent_length) {
       open.pop_back();
     }
     if (k > 0 && !open.empty()) subkeys[open.back()].push_back(k);

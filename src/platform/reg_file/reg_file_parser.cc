@@ -100,7 +100,7 @@ class Parser {
     if (!path.ok()) Fail(path.message());
     if (key.remove && path->sub_key.empty()) Fail("a root key cannot be deleted");
     key.root = std::move(path->root);
-    key.subKey = std::move(path->sub_key);
+    key.sub_key = std::move(path->sub_key);
     file_.keys.push_back(std::move(key));
   }
 

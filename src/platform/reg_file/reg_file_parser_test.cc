@@ -50,7 +50,7 @@ TEST(ParseRegFile, ReadsEveryValueForm) {
   ASSERT_EQ(file.keys.size(), 1u);
   const RegFileKey& key = file.keys[0];
   EXPECT_EQ(key.root, u"HKEY_LOCAL_MACHINE");
-  EXPECT_EQ(key.subKey, u"Software\\Mfg");
+  EXPECT_EQ(key.sub_key, u"Software\\Mfg");
   EXPECT_FALSE(key.remove);
   const std::vector<RegFileValue> expected = {
       {u"", false, REG_SZ, Utf16LeBytes(u"default", true)},

@@ -66,7 +66,7 @@ TEST_F(RegFileStoreTest, KeyLinesSharingTheirPathsReachTheirOwnKeys) {
       {u"Software\\P\\A\\B\\C", u"3"}, {u"Software\\P\\A\\D", u"4"},
   };
   for (std::size_t k = 0; k < branch.keys.size(); ++k) {
-    EXPECT_EQ(branch.keys[k].subKey, expected[k].first);
+    EXPECT_EQ(branch.keys[k].sub_key, expected[k].first);
     const auto& values = branch.keys[k].values;
     EXPECT_EQ(values.empty()
                   ? u""
@@ -81,11 +81,11 @@ TEST_F(RegFileStoreTest, ExportedFilesImportToTheSameKeysValuesAndTypes) {
   ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
   const RegFile exported = Branch(kRootValueLocalMachine, u"software\\MFG");
   ASSERT_EQ(exported.keys.size(), 5u);
-  EXPECT_EQ(exported.keys[0].subKey, u"Software\\Mfg");  // the store's spelling
-  EXPECT_EQ(exported.keys[1].subKey, u"Software\\Mfg\\Photoweave");
-  EXPECT_EQ(exported.keys[2].subKey, u"Software\\Mfg\\Photoweave\\A");  // name order
-  EXPECT_EQ(exported.keys[3].subKey, u"Software\\Mfg\\Photoweave\\A\\Deep");
-  EXPECT_EQ(exported.keys[4].subKey, u"Software\\Mfg\\Photoweave\\b");
+  EXPECT_EQ(exported.keys[0].sub_key, u"Software\\Mfg");  // the store's spelling
+  EXPECT_EQ(exported.keys[1].sub_key, u"Software\\Mfg\\Photoweave");
+  EXPECT_EQ(exported.keys[2].sub_key, u"Software\\Mfg\\Photoweave\\A");  // name order
+  EXPECT_EQ(exported.keys[3].sub_key, u"Software\\Mfg\\Photoweave\\A\\Deep");
+  EXPECT_EQ(exported.keys[4].sub_key, u"Software\\Mfg\\Photoweave\\b");
   EXPECT_EQ(exported.keys[0].values, Parse(kSample).keys[0].values);
 
   for (auto encoding : {RegFileEncoding::kUtf8, RegFileEncoding::kUtf16}) {

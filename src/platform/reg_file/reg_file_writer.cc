@@ -117,7 +117,7 @@ class Writer {
 std::size_t EstimatedSize(const RegFile& file, RegFileEncoding encoding) {
   std::size_t characters = 64;
   for (const auto& key : file.keys) {
-    characters += key.root.size() + key.subKey.size() + 8;
+    characters += key.root.size() + key.sub_key.size() + 8;
     for (const auto& value : key.values)
       characters += 2 * value.name.size() + 16 + value.data.size() * 13 / 4;
   }
@@ -129,7 +129,7 @@ std::size_t EstimatedSize(const RegFile& file, RegFileEncoding encoding) {
 
 Result<std::string> WriteRegFile(const RegFile& file, RegFileEncoding encoding) {
   for (const auto& key : file.keys) {
-    if (!NameCanBeWritten(key.subKey)) {
+    if (!NameCanBeWritten(key.sub_key)) {
       return Result<>(E_INVALIDARG,
                       "the key " + text::Utf16ToUtf8(key.Path()) +
                           " has a name that .reg text cannot hold (a line break or NUL)");

@@ -95,15 +95,15 @@ void WriteRounds(HKEY key, std::atomic<std::int64_t>& committed, int rounds) {
 
 // Reads until the writer is done (and at least kRounds times), each time checking the value
 // against what was committed before the read began. Gives the number of stale or failed reads.
-int ReadRounds(HKEY key, std::atomic<std::int64_t>& committed, bool byPath) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+int ReadRounds(HKEY key, std::atomic<std::int64_t>& committed, bool by_path) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int wrong = 0;
   for (int round = 0; round < kRounds || committed.load() < kRounds; ++round) {
     const std::int64_t before = committed.load(std::memory_order_acquire);
-    const std::int64_t seen = byPath && round % 2 == 1 ? ReadCounterByPath() : ReadCounter(key);
+    const std::int64_t seen = by_path && round % 2 == 1 ? ReadCounterByPath() : ReadCounter(key);
     if (seen < before) ++wrong;
     // A writer that stopped short never reaches kRounds.
-    if (round % 1024 == 0 && std::chrono::steady_clock::now() > giveUp) return wrong + 1;
+    if (round % 1024 == 0 && std::chrono::steady_clock::now() > give_up) return wrong + 1;
   }
   return wrong;
 }

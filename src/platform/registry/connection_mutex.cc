@@ -9,8 +9,8 @@ void ConnectionMutex::lock() {
   const std::thread::id thread = std::this_thread::get_id();
   std::unique_lock guard(mutex_);
   // A holder in another process is one this child inherited from its parent: it never lets go.
-  const auto mayTake = [&] { return depth_ == 0 || process_ != process || thread_ == thread; };
-  released_.wait(guard, mayTake);
+  const auto may_take = [&] { return depth_ == 0 || process_ != process || thread_ == thread; };
+  released_.wait(guard, may_take);
   if (depth_ == 0 || process_ != process) {
     depth_ = 0;
     process_ = process;

@@ -24,10 +24,10 @@ inline std::string AsciiFoldedKey(std::u16string_view name) {
   return bytes;
 }
 
-// Below the existing key HKEY_LOCAL_MACHINE\<parentNames...> of the store file `database`, a
+// Below the existing key HKEY_LOCAL_MACHINE\<parent_names...> of the store file `database`, a
 // chain of `depth` keys each named `name`, in one transaction. Names are ASCII.
 inline void AddDeepBranch(const std::string& database,
-                          std::initializer_list<std::u16string_view> parentNames,
+                          std::initializer_list<std::u16string_view> parent_names,
                           std::u16string_view name, std::int64_t depth) {
   sqlite3* db = nullptr;
   if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) throw std::runtime_error("open");
@@ -44,7 +44,7 @@ inline void AddDeepBranch(const std::string& database,
                            nullptr));
   std::int64_t id = 0;
   std::vector<std::u16string_view> path{u"HKEY_LOCAL_MACHINE"};
-  path.insert(path.end(), parentNames.begin(), parentNames.end());
+  path.insert(path.end(), parent_names.begin(), parent_names.end());
   for (const auto key : path) {
     const std::string folded = AsciiFoldedKey(key);
     sqlite3_bind_int64(find, 1, id);

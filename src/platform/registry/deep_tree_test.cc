@@ -42,11 +42,11 @@ TEST_F(DeepTreeTest, DeleteTreeBelowAKeyKeepsTheKey) {
             ERROR_SUCCESS);
   ASSERT_EQ(RegDeleteTreeW(deep.get(), nullptr), ERROR_SUCCESS);
   EXPECT_EQ(CountKeys(MachineDatabase()), before_);
-  DWORD subKeys = 9;
-  ASSERT_EQ(RegQueryInfoKeyW(deep.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+  DWORD sub_keys = 9;
+  ASSERT_EQ(RegQueryInfoKeyW(deep.get(), nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(subKeys, 0u);
+  EXPECT_EQ(sub_keys, 0u);
 }
 
 // Every key path an export writes has a bounded length; a branch deeper than create goes is
@@ -57,7 +57,7 @@ TEST_F(DeepTreeTest, ExportRefusesABranchDeeperThanTheLimit) {
   EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep", &file),
             ERROR_INVALID_PARAMETER);
   ASSERT_EQ(file.keys.size(), 1u);
-  EXPECT_EQ(file.keys[0].subKey, u"Untouched");
+  EXPECT_EQ(file.keys[0].sub_key, u"Untouched");
   // A branch that begins below the limit is refused too.
   std::u16string below = u"Software\\Deep";
   for (std::uint32_t level = 0; level < kMaxKeyDepth; ++level) below += u"\\k";
@@ -74,7 +74,7 @@ TEST_F(DeepTreeTest, ABranchAtTheLimitExportsAndImportsBack) {
   RegFile file;
   ASSERT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Limit", &file), ERROR_SUCCESS);
   ASSERT_EQ(file.keys.size(), kMaxKeyDepth - 1);
-  EXPECT_EQ(std::count(file.keys.back().subKey.begin(), file.keys.back().subKey.end(), u'\\'),
+  EXPECT_EQ(std::count(file.keys.back().sub_key.begin(), file.keys.back().sub_key.end(), u'\\'),
             kMaxKeyDepth - 1);
   ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Limit"), ERROR_SUCCESS);
   ASSERT_EQ(ApplyRegFile(file), ERROR_SUCCESS);
@@ -83,7 +83,7 @@ TEST_F(DeepTreeTest, ABranchAtTheLimitExportsAndImportsBack) {
   EXPECT_EQ(back, file);
   // One level more is what create refuses, and so does import.
   RegFile deeper = file;
-  deeper.keys.push_back({u"HKEY_LOCAL_MACHINE", file.keys.back().subKey + u"\\n", false, {}});
+  deeper.keys.push_back({u"HKEY_LOCAL_MACHINE", file.keys.back().sub_key + u"\\n", false, {}});
   EXPECT_EQ(ApplyRegFile(deeper), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(CountKeys(MachineDatabase()), before_ + kDeep + kMaxKeyDepth - 1);
 }

@@ -95,12 +95,12 @@ bool ReadSnapshot::AcceptCachedState(Database& database, const StoreState& now) 
 
 void ReadSnapshot::Pin(const Database& database, const StoreState& state) {
   pinned_ = &database;
-  pinWords_ = state.words;
-  pinKnown_ = state.known;
+  pin_words_ = state.words;
+  pin_known_ = state.known;
 }
 
 bool ReadSnapshot::IsPinnedTo(const StoreState& state) const {
-  return StoreState{pinWords_, pinKnown_} == state;
+  return StoreState{pin_words_, pin_known_} == state;
 }
 
 void ReadSnapshot::BeforeWrite(Database& database) {

@@ -78,8 +78,8 @@ class ReadSnapshot {
   // The database and store state the snapshot's reads have seen, by the cache or by its
   // transaction (a StoreState, kept here by its words).
   const Database* pinned_ = nullptr;
-  std::array<std::uint64_t, 6> pinWords_{};
-  bool pinKnown_ = false;
+  std::array<std::uint64_t, 6> pin_words_{};
+  bool pin_known_ = false;
 };
 
 }  // namespace ctxmgr::registry

@@ -181,8 +181,8 @@ TEST_F(ReadSnapshotTest, TwoSnapshotsOnTwoDatabasesInOppositeOrderDoNotDeadlock)
   };
   auto other = std::make_shared<std::thread>(run(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE));
   const bool finished = FinishesElsewhere(run(HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER));
-  const bool otherFinished = FinishesElsewhere([other] { other->join(); });
-  ASSERT_TRUE(finished && otherFinished) << "the two snapshots wait for each other";
+  const bool other_finished = FinishesElsewhere([other] { other->join(); });
+  ASSERT_TRUE(finished && other_finished) << "the two snapshots wait for each other";
   EXPECT_EQ(failures->load(), 0);
 }
 

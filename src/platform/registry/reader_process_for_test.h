@@ -25,14 +25,14 @@ inline int ExitCodeOf(pid_t child) {
 inline int RunAsReader(const std::string& database, int (*check)()) {
   const bool root = ::geteuid() == 0;
   const std::string directory = database.substr(0, database.find_last_of('/'));
-  const auto handOver = [&](uid_t owner, mode_t mode) {
+  const auto hand_over = [&](uid_t owner, mode_t mode) {
     if (root) ::chown(directory.c_str(), owner, owner);
     for (const char* suffix : {"", "-wal", "-shm"}) {
       if (root) ::chown((database + suffix).c_str(), owner, owner);
       ::chmod((database + suffix).c_str(), mode);
     }
   };
-  handOver(65534, 0444);
+  hand_over(65534, 0444);
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {
@@ -40,7 +40,7 @@ inline int RunAsReader(const std::string& database, int (*check)()) {
     ::_exit(check());
   }
   const int code = ExitCodeOf(child);
-  handOver(0, 0600);
+  hand_over(0, 0600);
   return code;
 }
 

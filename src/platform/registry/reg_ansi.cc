@@ -5,58 +5,58 @@
 
 namespace ctxmgr {
 
-LSTATUS RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* result) {
-  return registry::OpenKeyIn<registry::Utf8Form>(key, subKey, access, result);
+LSTATUS RegOpenKeyExA(HKEY key, const char* sub_key, DWORD, REGSAM access, HKEY* result) {
+  return registry::OpenKeyIn<registry::Utf8Form>(key, sub_key, access, result);
 }
 
-LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char* keyClass, DWORD options,
+LSTATUS RegCreateKeyExA(HKEY key, const char* sub_key, DWORD, char* key_class, DWORD options,
                         REGSAM access, const void*, HKEY* result, DWORD* disposition) {
-  return registry::CreateKeyIn<registry::Utf8Form>(key, subKey, keyClass, options, access, result,
+  return registry::CreateKeyIn<registry::Utf8Form>(key, sub_key, key_class, options, access, result,
                                                    disposition);
 }
 
-LSTATUS RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                         DWORD* dataBytes) {
-  return registry::QueryValueIn<registry::Utf8Form>(key, valueName, reserved, type, data,
-                                                    dataBytes);
+LSTATUS RegQueryValueExA(HKEY key, const char* value_name, DWORD* reserved, DWORD* type, BYTE* data,
+                         DWORD* data_bytes) {
+  return registry::QueryValueIn<registry::Utf8Form>(key, value_name, reserved, type, data,
+                                                    data_bytes);
 }
 
-LSTATUS RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,
-                       DWORD dataBytes) {
-  return registry::SetValueIn<registry::Utf8Form>(key, valueName, type, data, dataBytes);
+LSTATUS RegSetValueExA(HKEY key, const char* value_name, DWORD, DWORD type, const BYTE* data,
+                       DWORD data_bytes) {
+  return registry::SetValueIn<registry::Utf8Form>(key, value_name, type, data, data_bytes);
 }
 
-LSTATUS RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameChars,
-                      DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataBytes) {
-  return registry::EnumValueIn<registry::Utf8Form>(key, index, valueName, valueNameChars, reserved,
-                                                   type, data, dataBytes);
+LSTATUS RegEnumValueA(HKEY key, DWORD index, char* value_name, DWORD* value_name_chars,
+                      DWORD* reserved, DWORD* type, BYTE* data, DWORD* data_bytes) {
+  return registry::EnumValueIn<registry::Utf8Form>(key, index, value_name, value_name_chars,
+                                                   reserved, type, data, data_bytes);
 }
 
-LSTATUS RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameChars, DWORD* reserved,
-                      char* keyClass, DWORD* keyClassChars, void* lastWriteTime) {
-  return registry::EnumKeyIn<registry::Utf8Form>(key, index, name, nameChars, reserved, keyClass,
-                                                 keyClassChars, lastWriteTime);
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* name_chars, DWORD* reserved,
+                      char* key_class, DWORD* key_class_chars, void* last_write_time) {
+  return registry::EnumKeyIn<registry::Utf8Form>(key, index, name, name_chars, reserved, key_class,
+                                                 key_class_chars, last_write_time);
 }
 
-LSTATUS RegDeleteValueA(HKEY key, const char* valueName) {
-  return registry::DeleteValueIn<registry::Utf8Form>(key, valueName);
+LSTATUS RegDeleteValueA(HKEY key, const char* value_name) {
+  return registry::DeleteValueIn<registry::Utf8Form>(key, value_name);
 }
 
-LSTATUS RegDeleteKeyA(HKEY key, const char* subKey) {
-  return registry::DeleteKeyIn<registry::Utf8Form>(key, subKey);
+LSTATUS RegDeleteKeyA(HKEY key, const char* sub_key) {
+  return registry::DeleteKeyIn<registry::Utf8Form>(key, sub_key);
 }
 
-LSTATUS RegDeleteTreeA(HKEY key, const char* subKey) {
-  return registry::DeleteTreeIn<registry::Utf8Form>(key, subKey);
+LSTATUS RegDeleteTreeA(HKEY key, const char* sub_key) {
+  return registry::DeleteTreeIn<registry::Utf8Form>(key, sub_key);
 }
 
-LSTATUS RegQueryInfoKeyA(HKEY key, char* keyClass, DWORD* keyClassChars, DWORD* reserved,
-                         DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars, DWORD* values,
-                         DWORD* maxValueNameChars, DWORD* maxValueBytes,
-                         DWORD* securityDescriptorBytes, void* lastWriteTime) {
+LSTATUS RegQueryInfoKeyA(HKEY key, char* key_class, DWORD* key_class_chars, DWORD* reserved,
+                         DWORD* sub_keys, DWORD* max_sub_key_chars, DWORD* max_class_chars,
+                         DWORD* values, DWORD* max_value_name_chars, DWORD* max_value_bytes,
+                         DWORD* security_descriptor_bytes, void* last_write_time) {
   return registry::QueryInfoKeyIn<registry::Utf8Form>(
-      key, keyClass, keyClassChars, reserved, subKeys, maxSubKeyChars, maxClassChars, values,
-      maxValueNameChars, maxValueBytes, securityDescriptorBytes, lastWriteTime);
+      key, key_class, key_class_chars, reserved, sub_keys, max_sub_key_chars, max_class_chars,
+      values, max_value_name_chars, max_value_bytes, security_descriptor_bytes, last_write_time);
 }
 
 }  // namespace ctxmgr

@@ -54,8 +54,8 @@ TEST_F(RegAnsiTest, StringsWrittenThroughOneFormReadBackThroughTheOther) {
   EXPECT_STREQ(exact, "\xc3\xa9t\xc3\xa9");
   EXPECT_EQ(type, REG_SZ);
 
-  UniqueKey wideOpen;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\CAF\u00c9", 0, KEY_READ, wideOpen.put()),
+  UniqueKey wide_open;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\CAF\u00c9", 0, KEY_READ, wide_open.put()),
             ERROR_SUCCESS);
 }
 
@@ -84,13 +84,13 @@ TEST_F(RegAnsiTest, EnumerationAndInfoReportUtf8Sizes) {
   UniqueKey key = Create(u"Software\\Sizes8");
   Create(u"Software\\Sizes8\\\u00e9\u00e9");         // 2 units, 4 UTF-8 bytes
   SetString(key.get(), u"\u20ac", u"\u20ac\u20ac");  // name 3 bytes; data 7 bytes in UTF-8
-  DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0;
-  ASSERT_EQ(RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr,
-                             &values, &maxName, &maxData, nullptr, nullptr),
+  DWORD sub_keys = 0, max_sub_key = 0, values = 0, max_name = 0, max_data = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &sub_keys, &max_sub_key, nullptr,
+                             &values, &max_name, &max_data, nullptr, nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(maxSubKey, 4u);
-  EXPECT_EQ(maxName, 3u);
-  EXPECT_EQ(maxData, 7u);
+  EXPECT_EQ(max_sub_key, 4u);
+  EXPECT_EQ(max_name, 3u);
+  EXPECT_EQ(max_data, 7u);
   char name[8];
   DWORD chars = 4;  // one short for the NUL
   EXPECT_EQ(RegEnumKeyExA(key.get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
@@ -99,15 +99,15 @@ TEST_F(RegAnsiTest, EnumerationAndInfoReportUtf8Sizes) {
   ASSERT_EQ(RegEnumKeyExA(key.get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_STREQ(name, "\xc3\xa9\xc3\xa9");
-  char valueName[8];
-  DWORD valueChars = sizeof valueName;
+  char value_name[8];
+  DWORD value_chars = sizeof value_name;
   char data[16];
-  DWORD dataBytes = sizeof data;
-  ASSERT_EQ(RegEnumValueA(key.get(), 0, valueName, &valueChars, nullptr, nullptr,
-                          reinterpret_cast<BYTE*>(data), &dataBytes),
+  DWORD data_bytes = sizeof data;
+  ASSERT_EQ(RegEnumValueA(key.get(), 0, value_name, &value_chars, nullptr, nullptr,
+                          reinterpret_cast<BYTE*>(data), &data_bytes),
             ERROR_SUCCESS);
-  EXPECT_EQ(valueChars, 3u);
-  EXPECT_EQ(dataBytes, 7u);
+  EXPECT_EQ(value_chars, 3u);
+  EXPECT_EQ(data_bytes, 7u);
   EXPECT_STREQ(data, "\xe2\x82\xac\xe2\x82\xac");
   EXPECT_EQ(RegDeleteValueA(key.get(), "\xe2\x82\xac"), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteKeyA(key.get(), "\xc3\x89\xc3\x89"), ERROR_SUCCESS);  // "ÉÉ" folds to "éé"

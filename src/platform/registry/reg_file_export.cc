@@ -14,7 +14,7 @@ namespace {
 
 struct PendingKey {
   std::int64_t id;
-  std::u16string subKey;
+  std::u16string sub_key;
   std::uint32_t depth;  // names below the hive's top key
 };
 
@@ -24,13 +24,13 @@ struct PendingKey {
 // every path written has a bounded length and the walk stays linear in the number of keys.
 void ReadBranch(Database& database, PendingKey top, std::uint32_t levels,
                 const std::u16string& root, RegFile* file, const ProgressCallback& progress) {
-  const std::uint32_t topDepth = top.depth;
+  const std::uint32_t top_depth = top.depth;
   std::vector<PendingKey> pending;
   pending.push_back(std::move(top));
   while (!pending.empty()) {
     PendingKey at = std::move(pending.back());
     pending.pop_back();
-    RegFileKey key{root, std::move(at.subKey), false, {}};
+    RegFileKey key{root, std::move(at.sub_key), false, {}};
     for (auto& row : ValuesOf(database, at.id)) {
       const auto* bytes = reinterpret_cast<const BYTE*>(row.data.data());
       key.values.push_back({std::move(row.name), false, row.type,
@@ -39,24 +39,24 @@ void ReadBranch(Database& database, PendingKey top, std::uint32_t levels,
     }
     file->keys.push_back(std::move(key));
     if (progress) progress(file->keys.size(), 0);
-    if (at.depth - topDepth >= levels) continue;
-    const std::u16string& subKey = file->keys.back().subKey;
+    if (at.depth - top_depth >= levels) continue;
+    const std::u16string& sub_key = file->keys.back().sub_key;
     auto children = Subkeys(database, at.id);
     if (!children.empty() && at.depth >= kMaxKeyDepth) Fail(ERROR_INVALID_PARAMETER);
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
       pending.push_back(
-          {child->id, subKey.empty() ? child->name : subKey + u"\\" + child->name, at.depth + 1});
+          {child->id, sub_key.empty() ? child->name : sub_key + u"\\" + child->name, at.depth + 1});
     }
   }
 }
 
 // The branch's own key as the store spells it, below the root's key.
-PendingKey BranchTop(Database& database, std::int64_t id, std::int64_t rootKey) {
+PendingKey BranchTop(Database& database, std::int64_t id, std::int64_t root_key) {
   // HKEY_CLASSES_ROOT's key lies below the hive's top key.
-  const std::uint32_t rootDepth = DepthOf(database, rootKey, kMaxKeyDepth);
+  const std::uint32_t root_depth = DepthOf(database, root_key, kMaxKeyDepth);
   std::vector<std::u16string> names;
-  for (std::int64_t at = id; at != rootKey; at = ParentOf(database, at)) {
-    if (rootDepth + names.size() >= kMaxKeyDepth) Fail(ERROR_INVALID_PARAMETER);
+  for (std::int64_t at = id; at != root_key; at = ParentOf(database, at)) {
+    if (root_depth + names.size() >= kMaxKeyDepth) Fail(ERROR_INVALID_PARAMETER);
     names.push_back(ReadKeyRow(database, at).name);
   }
   std::u16string path;
@@ -64,26 +64,26 @@ PendingKey BranchTop(Database& database, std::int64_t id, std::int64_t rootKey) 
     if (!path.empty()) path += u'\\';
     path += *name;
   }
-  return {id, std::move(path), rootDepth + static_cast<std::uint32_t>(names.size())};
+  return {id, std::move(path), root_depth + static_cast<std::uint32_t>(names.size())};
 }
 
 }  // namespace
 
-LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey, RegFile* file,
+LSTATUS ReadRegFileBranch(std::uint32_t root_value, std::u16string_view sub_key, RegFile* file,
                           std::uint32_t levels, const ProgressCallback& progress) {
-  const HKEY root = RegRootFromValue(rootValue);
+  const HKEY root = RegRootFromValue(root_value);
   if (root == nullptr) return ERROR_INVALID_HANDLE;
-  const std::u16string_view rootName = FindPredefinedRoot(rootValue)->long_name;
+  const std::u16string_view root_name = FindPredefinedRoot(root_value)->long_name;
   return RunGuarded([&] {
     std::vector<std::u16string_view> names;
-    if (const LSTATUS status = SplitKeyPath(subKey, names); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS status = SplitKeyPath(sub_key, names); status != ERROR_SUCCESS) return status;
     KeyAccess access = AccessKey(root, KEY_READ, false);
     Database& database = *access.key.database;
     Transaction snapshot(database, Transaction::Kind::kRead);
     const auto id = FindPath(database, access.id, names);
     if (!id) return ERROR_FILE_NOT_FOUND;
     RegFile branch;
-    ReadBranch(database, BranchTop(database, *id, access.id), levels, std::u16string(rootName),
+    ReadBranch(database, BranchTop(database, *id, access.id), levels, std::u16string(root_name),
                &branch, progress);
     *file = std::move(branch);
     return ERROR_SUCCESS;

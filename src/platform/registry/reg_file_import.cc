@@ -15,20 +15,20 @@ namespace {
 
 // Where a key of the file lives: its top key row in a database, and the names below it.
 struct Placement {
-  std::u16string_view topKey;
+  std::u16string_view top_key;
   std::u16string path;
 };
 
 Placement PlaceKey(const RegFileKey& key) {
   const PredefinedRoot* root = FindPredefinedRootByName(key.root);
-  if (root == nullptr) return {key.root, key.subKey};
+  if (root == nullptr) return {key.root, key.sub_key};
   std::u16string path;
   for (const std::u16string_view name : root->below_top) {
     if (!path.empty()) path += u'\\';
     path += name;
   }
-  if (!key.subKey.empty() && !path.empty()) path += u'\\';
-  return {root->top_key, path + key.subKey};
+  if (!key.sub_key.empty() && !path.empty()) path += u'\\';
+  return {root->top_key, path + key.sub_key};
 }
 
 bool InUserDatabase(const RegFileKey& key) {
@@ -104,21 +104,21 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
   if (!key.values.empty()) TouchKey(database, id);
 }
 
-// Every key of `file` that lives in the database of `rootHandle`, in one write transaction.
-[[nodiscard]] LSTATUS ApplyToDatabase(const RegFile& file, HKEY rootHandle, bool user,
+// Every key of `file` that lives in the database of `root_handle`, in one write transaction.
+[[nodiscard]] LSTATUS ApplyToDatabase(const RegFile& file, HKEY root_handle, bool user,
                                       const ProgressCallback& progress, std::uint64_t* done) {
   bool any = false;
   for (const auto& key : file.keys) any = any || InUserDatabase(key) == user;
   if (!any) return ERROR_SUCCESS;
   return RunGuarded([&] {
-    KeyAccess access = AccessKey(rootHandle, 0, false);
+    KeyAccess access = AccessKey(root_handle, 0, false);
     Database& database = *access.key.database;
     Transaction write(database, Transaction::Kind::kWrite);
     PreviousPath previous;
     for (const auto& key : file.keys) {
       if (InUserDatabase(key) != user) continue;
       const Placement placement = PlaceKey(key);
-      ApplyKey(database, database.RootId(placement.topKey), placement.path, key, previous);
+      ApplyKey(database, database.RootId(placement.top_key), placement.path, key, previous);
       ++*done;
       if (progress) progress(*done, file.keys.size());
     }

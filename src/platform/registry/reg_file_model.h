@@ -33,12 +33,12 @@ struct RegFileValue {
 };
 
 struct RegFileKey {
-  std::u16string root;    // the root's long name, e.g. HKEY_LOCAL_MACHINE
-  std::u16string subKey;  // below the root, names joined by single backslashes; may be empty
-  bool remove = false;    // [-KEY]: delete the key with all below it
+  std::u16string root;     // the root's long name, e.g. HKEY_LOCAL_MACHINE
+  std::u16string sub_key;  // below the root, names joined by single backslashes; may be empty
+  bool remove = false;     // [-KEY]: delete the key with all below it
   std::vector<RegFileValue> values;
 
-  std::u16string Path() const { return subKey.empty() ? root : root + u"\\" + subKey; }
+  std::u16string Path() const { return sub_key.empty() ? root : root + u"\\" + sub_key; }
   bool operator==(const RegFileKey&) const = default;
 };
 

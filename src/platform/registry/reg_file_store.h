@@ -19,14 +19,14 @@ namespace ctxmgr::registry {
 // `progress`, when given, hears after each key how many of the file's keys are applied.
 [[nodiscard]] LSTATUS ApplyRegFile(const RegFile& file, const ProgressCallback& progress = {});
 
-// The key `subKey` under the root numbered `rootValue` and everything below it, keys in the
+// The key `sub_key` under the root numbered `root_value` and everything below it, keys in the
 // store's order (each key before its subkeys), values in creation order, all from one snapshot.
 // A branch that holds a key more than kMaxKeyDepth names below its hive's top key (a store
 // written before the limit, or damaged) gives ERROR_INVALID_PARAMETER and nothing.
 // `levels` bounds how far below the branch's key the read goes (1: the key and its subkeys).
 // `progress`, when given, hears after each key how many keys are read (the total is not known).
 inline constexpr std::uint32_t kWholeBranch = 0xFFFFFFFFu;
-[[nodiscard]] LSTATUS ReadRegFileBranch(std::uint32_t rootValue, std::u16string_view subKey,
+[[nodiscard]] LSTATUS ReadRegFileBranch(std::uint32_t root_value, std::u16string_view sub_key,
                                         RegFile* file, std::uint32_t levels = kWholeBranch,
                                         const ProgressCallback& progress = {});
 

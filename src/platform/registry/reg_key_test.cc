@@ -35,11 +35,11 @@ std::vector<std::u16string> SubkeyNames(HKEY key) {
 std::uint64_t LastWriteOf(const char16_t* path) {
   UniqueKey key;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put()), ERROR_SUCCESS);
-  DWORD fileTime[2] = {0, 0};
+  DWORD file_time[2] = {0, 0};
   EXPECT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, fileTime),
+                             nullptr, nullptr, nullptr, nullptr, file_time),
             ERROR_SUCCESS);
-  return fileTime[0] | (static_cast<std::uint64_t>(fileTime[1]) << 32);
+  return file_time[0] | (static_cast<std::uint64_t>(file_time[1]) << 32);
 }
 
 TEST_F(RegKeyTest, CreateReportsDispositionAndCreatesMissingParents) {
@@ -102,7 +102,7 @@ TEST_F(RegKeyTest, OpeningAPathRepeatedlyReachesItsOwnKey) {
                              reinterpret_cast<const BYTE*>(&path.marker), sizeof path.marker),
               ERROR_SUCCESS);
   }
-  const auto markerAt = [](const char16_t* path) {
+  const auto marker_at = [](const char16_t* path) {
     UniqueKey key;
     DWORD data = 0, bytes = sizeof data;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS ||
@@ -113,11 +113,11 @@ TEST_F(RegKeyTest, OpeningAPathRepeatedlyReachesItsOwnKey) {
     return data;
   };
   for (int round = 0; round < 3; ++round) {
-    for (const auto& path : paths) EXPECT_EQ(markerAt(path.opened), path.marker) << round;
+    for (const auto& path : paths) EXPECT_EQ(marker_at(path.opened), path.marker) << round;
   }
   ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Split\\a\\b"), ERROR_SUCCESS);
-  EXPECT_EQ(markerAt(u"Split\\a\\b\\c"), 0u);
-  EXPECT_EQ(markerAt(u"Split\\a\\bc"), 2u);
+  EXPECT_EQ(marker_at(u"Split\\a\\b\\c"), 0u);
+  EXPECT_EQ(marker_at(u"Split\\a\\bc"), 2u);
 }
 
 TEST_F(RegKeyTest, NamesKeepTheSpellingTheyWereCreatedWith) {
@@ -161,20 +161,20 @@ TEST_F(RegKeyTest, EnumKeyNameBufferTooSmallReportsTheSizeItNeeds) {
 
 TEST_F(RegKeyTest, KeyNameLimitIs255Units) {
   const std::u16string longest(255, u'k');
-  const std::u16string tooLong(256, u'k');
+  const std::u16string too_long(256, u'k');
   UniqueKey parent = Create(u"Software\\Limits");
   UniqueKey key;
   EXPECT_EQ(RegCreateKeyExW(parent.get(), longest.c_str(), 0, nullptr, 0, KEY_READ, nullptr,
                             key.put(), nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(RegCreateKeyExW(parent.get(), tooLong.c_str(), 0, nullptr, 0, KEY_READ, nullptr,
+  EXPECT_EQ(RegCreateKeyExW(parent.get(), too_long.c_str(), 0, nullptr, 0, KEY_READ, nullptr,
                             key.put(), nullptr),
             ERROR_INVALID_PARAMETER);
-  DWORD subKeys = 9;
-  ASSERT_EQ(RegQueryInfoKeyW(parent.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+  DWORD sub_keys = 9;
+  ASSERT_EQ(RegQueryInfoKeyW(parent.get(), nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(subKeys, 1u);
+  EXPECT_EQ(sub_keys, 1u);
 }
 
 TEST_F(RegKeyTest, AChangeToAKeysSubkeysOrValuesMovesItsLastWriteTime) {
@@ -217,9 +217,9 @@ TEST_F(RegKeyTest, AChangeToAKeysSubkeysOrValuesMovesItsLastWriteTime) {
 TEST_F(RegKeyTest, DeleteKeyRefusesAKeyWithSubkeysAndTreeDeletesIt) {
   Create(u"Software\\Tree\\Branch\\Leaf");
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Tree"), ERROR_ACCESS_DENIED);
-  UniqueKey stillThere;
+  UniqueKey still_there;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Branch\\Leaf", 0, KEY_READ,
-                          stillThere.put()),
+                          still_there.put()),
             ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Branch\\LEAF"), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Branch\\Leaf"),
@@ -242,11 +242,11 @@ TEST_F(RegKeyTest, DeleteTreeWithoutSubkeyEmptiesTheKeyAndKeepsIt) {
   Create(u"Software\\Emptied\\A\\B");
   SetString(top.get(), u"kept?", u"no");
   ASSERT_EQ(RegDeleteTreeW(top.get(), nullptr), ERROR_SUCCESS);
-  DWORD subKeys = 9, values = 9;
-  ASSERT_EQ(RegQueryInfoKeyW(top.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+  DWORD sub_keys = 9, values = 9;
+  ASSERT_EQ(RegQueryInfoKeyW(top.get(), nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr,
                              &values, nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(subKeys, 0u);
+  EXPECT_EQ(sub_keys, 0u);
   EXPECT_EQ(values, 0u);
 }
 
@@ -304,13 +304,13 @@ TEST_F(RegKeyTest, AccessMaskOfTheHandleIsEnforced) {
 }
 
 TEST_F(RegKeyTest, ClassesRootIsMachineSoftwareClasses) {
-  UniqueKey viaClasses;
+  UniqueKey via_classes;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"QXKVO.CtxMgr\\CLSID", 0, nullptr, 0, KEY_WRITE,
-                            nullptr, viaClasses.put(), nullptr),
+                            nullptr, via_classes.put(), nullptr),
             ERROR_SUCCESS);
-  UniqueKey viaMachine;
+  UniqueKey via_machine;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\qxkvo.ctxmgr\\clsid", 0,
-                          KEY_READ, viaMachine.put()),
+                          KEY_READ, via_machine.put()),
             ERROR_SUCCESS);
 }
 
@@ -332,27 +332,29 @@ TEST_F(RegKeyTest, HivesAreSeparate) {
 
 TEST_F(RegKeyTest, QueryInfoReportsCountsAndLongestNamesAndData) {
   UniqueKey key;
-  char16_t keyClass[] = u"DeviceClass";
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Info", 0, keyClass, 0, KEY_ALL_ACCESS,
+  char16_t key_class[] = u"DeviceClass";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Info", 0, key_class, 0, KEY_ALL_ACCESS,
                             nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
   Create(u"Software\\Info\\abc");
   Create(u"Software\\Info\\abcdef");
   SetString(key.get(), u"n", u"12345");        // 12 bytes
   SetString(key.get(), u"longer_name", u"1");  // 11 units of name
-  char16_t classBuffer[32];
-  DWORD classChars = 32, subKeys = 0, maxSubKey = 0, values = 0, maxValueName = 0, maxBytes = 0;
-  DWORD fileTime[2] = {0, 0};
-  ASSERT_EQ(RegQueryInfoKeyW(key.get(), classBuffer, &classChars, nullptr, &subKeys, &maxSubKey,
-                             nullptr, &values, &maxValueName, &maxBytes, nullptr, fileTime),
-            ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(classBuffer, classChars), u"DeviceClass");
-  EXPECT_EQ(subKeys, 2u);
-  EXPECT_EQ(maxSubKey, 6u);
+  char16_t class_buffer[32];
+  DWORD class_chars = 32, sub_keys = 0, max_sub_key = 0, values = 0, max_value_name = 0,
+        max_bytes = 0;
+  DWORD file_time[2] = {0, 0};
+  ASSERT_EQ(
+      RegQueryInfoKeyW(key.get(), class_buffer, &class_chars, nullptr, &sub_keys, &max_sub_key,
+                       nullptr, &values, &max_value_name, &max_bytes, nullptr, file_time),
+      ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(class_buffer, class_chars), u"DeviceClass");
+  EXPECT_EQ(sub_keys, 2u);
+  EXPECT_EQ(max_sub_key, 6u);
   EXPECT_EQ(values, 2u);
-  EXPECT_EQ(maxValueName, 11u);
-  EXPECT_EQ(maxBytes, 12u);
-  EXPECT_NE(fileTime[1], 0u);  // some time after 1601
+  EXPECT_EQ(max_value_name, 11u);
+  EXPECT_EQ(max_bytes, 12u);
+  EXPECT_NE(file_time[1], 0u);  // some time after 1601
 }
 
 }  // namespace

@@ -54,14 +54,14 @@ TEST_F(RegPlatformRulesTest, KeyInfoNeedsNoRightOnTheHandle) {
     UniqueKey handle;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Info", 0, access, handle.put()),
               ERROR_SUCCESS);
-    DWORD subKeys = 0, values = 0;
-    EXPECT_EQ(RegQueryInfoKeyW(handle.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+    DWORD sub_keys = 0, values = 0;
+    EXPECT_EQ(RegQueryInfoKeyW(handle.get(), nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr,
                                &values, nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS)
         << access;
-    EXPECT_EQ(subKeys, 1u);
+    EXPECT_EQ(sub_keys, 1u);
     EXPECT_EQ(values, 1u);
-    EXPECT_EQ(RegQueryInfoKeyA(handle.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+    EXPECT_EQ(RegQueryInfoKeyA(handle.get(), nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr,
                                &values, nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS)
         << access;
@@ -73,25 +73,26 @@ TEST_F(RegPlatformRulesTest, KeyInfoNeedsNoRightOnTheHandle) {
 TEST_F(RegPlatformRulesTest, EnumValueWithANameBufferTooSmall) {
   UniqueKey key = Create(u"Software\\EnumName");
   SetString(key.get(), u"Name5", u"abc");  // 8 bytes wide, 4 in UTF-8
-  for (const bool eightBit : {false, true}) {
-    for (const bool withData : {false, true}) {
-      char16_t wideName[8] = {u'#', u'#', u'#', u'#', u'#', u'#', u'#', u'#'};
-      char narrowName[8] = {'#', '#', '#', '#', '#', '#', '#', '#'};
+  for (const bool eight_bit : {false, true}) {
+    for (const bool with_data : {false, true}) {
+      char16_t wide_name[8] = {u'#', u'#', u'#', u'#', u'#', u'#', u'#', u'#'};
+      char narrow_name[8] = {'#', '#', '#', '#', '#', '#', '#', '#'};
       BYTE data[32];
       std::memset(data, 0xAA, sizeof data);
       DWORD chars = 5, type = 0, bytes = sizeof data;
-      BYTE* dataOut = withData ? data : nullptr;
+      BYTE* data_out = with_data ? data : nullptr;
       const LSTATUS status =
-          eightBit
-              ? RegEnumValueA(key.get(), 0, narrowName, &chars, nullptr, &type, dataOut, &bytes)
-              : RegEnumValueW(key.get(), 0, wideName, &chars, nullptr, &type, dataOut, &bytes);
-      const std::string what = std::string(eightBit ? "8-bit" : "wide") + (withData ? " data" : "");
+          eight_bit
+              ? RegEnumValueA(key.get(), 0, narrow_name, &chars, nullptr, &type, data_out, &bytes)
+              : RegEnumValueW(key.get(), 0, wide_name, &chars, nullptr, &type, data_out, &bytes);
+      const std::string what =
+          std::string(eight_bit ? "8-bit" : "wide") + (with_data ? " data" : "");
       EXPECT_EQ(status, ERROR_MORE_DATA) << what;
       EXPECT_EQ(chars, 5u) << what;
       EXPECT_EQ(type, REG_SZ) << what;
-      EXPECT_EQ(bytes, eightBit ? 4u : 8u) << what;
-      EXPECT_EQ(wideName[0], u'#') << what;
-      EXPECT_EQ(narrowName[0], '#') << what;
+      EXPECT_EQ(bytes, eight_bit ? 4u : 8u) << what;
+      EXPECT_EQ(wide_name[0], u'#') << what;
+      EXPECT_EQ(narrow_name[0], '#') << what;
       EXPECT_EQ(data[0], 0xAA) << what;
     }
   }
@@ -186,35 +187,35 @@ TEST_F(RegPlatformRulesTest, EightBitQueryEndsTextStoredWithoutANulWhenThereIsRo
 // A REG_SZ byte count that leaves out the NUL right after the text: the text is stored with it.
 TEST_F(RegPlatformRulesTest, SetStringCountedWithoutTheNulThatFollowsStoresTheNul) {
   UniqueKey key = Create(u"Software\\FollowingNul");
-  const char16_t wideText[] = u"abc";      // a NUL follows the 6 counted bytes
-  const char16_t wideLonger[] = u"abcd";   // 'd' follows them
-  const char narrowText[] = "abc";         // a NUL follows the 3 counted bytes
-  const char16_t wideEnded[] = u"ab\0\0";  // the count takes in a NUL already
-  const char16_t wideOdd[] = u"ab";        // an odd count is not whole text
+  const char16_t wide_text[] = u"abc";      // a NUL follows the 6 counted bytes
+  const char16_t wide_longer[] = u"abcd";   // 'd' follows them
+  const char narrow_text[] = "abc";         // a NUL follows the 3 counted bytes
+  const char16_t wide_ended[] = u"ab\0\0";  // the count takes in a NUL already
+  const char16_t wide_odd[] = u"ab";        // an odd count is not whole text
   struct Case {
     const char* what;
-    bool eightBit;
+    bool eight_bit;
     DWORD type;
     const void* data;
     DWORD count;
-    DWORD storedBytes;  // as the wide form reads it back
+    DWORD stored_bytes;  // as the wide form reads it back
   } cases[] = {
-      {"wide, NUL follows", false, REG_SZ, wideText, 6, 8},
-      {"wide, no NUL follows", false, REG_SZ, wideLonger, 6, 6},
-      {"8-bit, NUL follows", true, REG_SZ, narrowText, 3, 8},
-      {"wide, count with a NUL", false, REG_SZ, wideEnded, 6, 6},
-      {"wide, odd count", false, REG_SZ, wideOdd, 3, 3},
-      {"expandable text is kept as counted", false, REG_EXPAND_SZ, wideText, 6, 6},
-      {"binary is kept as counted", false, REG_BINARY, wideText, 6, 6},
+      {"wide, NUL follows", false, REG_SZ, wide_text, 6, 8},
+      {"wide, no NUL follows", false, REG_SZ, wide_longer, 6, 6},
+      {"8-bit, NUL follows", true, REG_SZ, narrow_text, 3, 8},
+      {"wide, count with a NUL", false, REG_SZ, wide_ended, 6, 6},
+      {"wide, odd count", false, REG_SZ, wide_odd, 3, 3},
+      {"expandable text is kept as counted", false, REG_EXPAND_SZ, wide_text, 6, 6},
+      {"binary is kept as counted", false, REG_BINARY, wide_text, 6, 6},
   };
   for (const auto& c : cases) {
-    const LSTATUS set = c.eightBit
+    const LSTATUS set = c.eight_bit
                             ? RegSetValueExA(key.get(), "v", 0, c.type, Bytes(c.data), c.count)
                             : RegSetValueExW(key.get(), u"v", 0, c.type, Bytes(c.data), c.count);
     ASSERT_EQ(set, ERROR_SUCCESS) << c.what;
     DWORD bytes = 0;
     ASSERT_EQ(RegQueryValueExW(key.get(), u"v", nullptr, nullptr, nullptr, &bytes), ERROR_SUCCESS);
-    EXPECT_EQ(bytes, c.storedBytes) << c.what;
+    EXPECT_EQ(bytes, c.stored_bytes) << c.what;
   }
 }
 
@@ -246,16 +247,16 @@ TEST_F(RegPlatformRulesTest, APathEndingInTwoBackslashesIsTakenAsOneEndingInOne)
 // filled in whatever happens to the class.
 TEST_F(RegPlatformRulesTest, KeyInfoWithAClassBufferTooSmall) {
   UniqueKey key;
-  char16_t keyClass[] = u"DeviceClass";
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classy", 0, keyClass, 0, KEY_ALL_ACCESS,
-                            nullptr, key.put(), nullptr),
+  char16_t key_class[] = u"DeviceClass";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classy", 0, key_class, 0,
+                            KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
   SetString(key.get(), u"v", u"x");
   struct Case {
-    bool eightBit;
+    bool eight_bit;
     DWORD room;
     LSTATUS status;
-    DWORD charsOut;
+    DWORD chars_out;
     std::string buffer;  // what the buffer starts with afterwards
   } cases[] = {
       {false, 12, ERROR_SUCCESS, 11, "DeviceClass"},
@@ -269,36 +270,36 @@ TEST_F(RegPlatformRulesTest, KeyInfoWithAClassBufferTooSmall) {
       {true, 0, ERROR_SUCCESS, 0, "#"},
   };
   for (const auto& c : cases) {
-    const std::string what = std::string(c.eightBit ? "8-bit " : "wide ") + std::to_string(c.room);
-    DWORD chars = c.room, values = 0, maxValueName = 0;
+    const std::string what = std::string(c.eight_bit ? "8-bit " : "wide ") + std::to_string(c.room);
+    DWORD chars = c.room, values = 0, max_value_name = 0;
     std::string got;
     LSTATUS status;
-    if (c.eightBit) {
+    if (c.eight_bit) {
       char buffer[16];
       std::memset(buffer, '#', sizeof buffer);
       status = RegQueryInfoKeyA(key.get(), buffer, &chars, nullptr, nullptr, nullptr, nullptr,
-                                &values, &maxValueName, nullptr, nullptr, nullptr);
+                                &values, &max_value_name, nullptr, nullptr, nullptr);
       got.assign(buffer, c.buffer.size());
     } else {
       char16_t buffer[16];
       std::fill(std::begin(buffer), std::end(buffer), u'#');
       status = RegQueryInfoKeyW(key.get(), buffer, &chars, nullptr, nullptr, nullptr, nullptr,
-                                &values, &maxValueName, nullptr, nullptr, nullptr);
+                                &values, &max_value_name, nullptr, nullptr, nullptr);
       for (std::size_t i = 0; i < c.buffer.size(); ++i) got.push_back(static_cast<char>(buffer[i]));
     }
     EXPECT_EQ(status, c.status) << what;
-    EXPECT_EQ(chars, c.charsOut) << what;
+    EXPECT_EQ(chars, c.chars_out) << what;
     EXPECT_EQ(got, c.buffer) << what;
     EXPECT_EQ(values, 1u) << what;
-    EXPECT_EQ(maxValueName, 1u) << what;
+    EXPECT_EQ(max_value_name, 1u) << what;
   }
 }
 
 // An 8-bit class is cut between characters, never inside one.
 TEST_F(RegPlatformRulesTest, EightBitKeyInfoCutsTheClassAtACharacter) {
   UniqueKey key;
-  char keyClass[] = "\xc3\xa9\xc3\xa9";  // "éé": 4 bytes
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Cut", 0, keyClass, 0, KEY_ALL_ACCESS,
+  char key_class[] = "\xc3\xa9\xc3\xa9";  // "éé": 4 bytes
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Cut", 0, key_class, 0, KEY_ALL_ACCESS,
                             nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
   char buffer[8];

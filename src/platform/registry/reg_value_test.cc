@@ -154,21 +154,21 @@ TEST_F(RegValueTest, StringStoredWithoutItsNulIsKeptExactly) {
 TEST_F(RegValueTest, ValueNameLimitAndBadArguments) {
   UniqueKey key = Create(u"Software\\Limits");
   const std::u16string longest(16383, u'v');
-  const std::u16string tooLong(16384, u'v');
+  const std::u16string too_long(16384, u'v');
   const std::uint32_t one = 1;
   EXPECT_EQ(RegSetValueExW(key.get(), longest.c_str(), 0, REG_DWORD, Bytes(&one), 4),
             ERROR_SUCCESS);
-  EXPECT_EQ(RegSetValueExW(key.get(), tooLong.c_str(), 0, REG_DWORD, Bytes(&one), 4),
+  EXPECT_EQ(RegSetValueExW(key.get(), too_long.c_str(), 0, REG_DWORD, Bytes(&one), 4),
             ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegSetValueExW(key.get(), u"v", 0, REG_DWORD, nullptr, 4), ERROR_NOACCESS);
   // A backslash is an ordinary character in a value name.
   EXPECT_EQ(RegSetValueExW(key.get(), u"a\\b", 0, REG_DWORD, Bytes(&one), 4), ERROR_SUCCESS);
-  DWORD values = 0, maxName = 0;
+  DWORD values = 0, max_name = 0;
   ASSERT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             &values, &maxName, nullptr, nullptr, nullptr),
+                             &values, &max_name, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(values, 2u);
-  EXPECT_EQ(maxName, 16383u);
+  EXPECT_EQ(max_name, 16383u);
 }
 
 TEST_F(RegValueTest, DeleteValueNeedsSetAccessAndAnExistingValue) {

@@ -88,48 +88,50 @@ inline constexpr std::uint32_t kMaxKeyDepth = 512;
 // every value the store holds can be exported and imported back.
 inline constexpr std::uint32_t kMaxValueBytes = 8u << 20;
 
-LSTATUS RegOpenKeyExW(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, HKEY* result);
-LSTATUS RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD reserved, char16_t* keyClass,
+LSTATUS RegOpenKeyExW(HKEY key, const char16_t* sub_key, DWORD options, REGSAM access,
+                      HKEY* result);
+LSTATUS RegCreateKeyExW(HKEY key, const char16_t* sub_key, DWORD reserved, char16_t* key_class,
                         DWORD options, REGSAM access, const void* security, HKEY* result,
                         DWORD* disposition);
 LSTATUS RegCloseKey(HKEY key);
-LSTATUS RegQueryValueExW(HKEY key, const char16_t* valueName, DWORD* reserved, DWORD* type,
-                         BYTE* data, DWORD* dataBytes);
-LSTATUS RegSetValueExW(HKEY key, const char16_t* valueName, DWORD reserved, DWORD type,
-                       const BYTE* data, DWORD dataBytes);
-LSTATUS RegEnumValueW(HKEY key, DWORD index, char16_t* valueName, DWORD* valueNameChars,
-                      DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataBytes);
-LSTATUS RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWORD* reserved,
-                      char16_t* keyClass, DWORD* keyClassChars, void* lastWriteTime);
-LSTATUS RegDeleteValueW(HKEY key, const char16_t* valueName);
+LSTATUS RegQueryValueExW(HKEY key, const char16_t* value_name, DWORD* reserved, DWORD* type,
+                         BYTE* data, DWORD* data_bytes);
+LSTATUS RegSetValueExW(HKEY key, const char16_t* value_name, DWORD reserved, DWORD type,
+                       const BYTE* data, DWORD data_bytes);
+LSTATUS RegEnumValueW(HKEY key, DWORD index, char16_t* value_name, DWORD* value_name_chars,
+                      DWORD* reserved, DWORD* type, BYTE* data, DWORD* data_bytes);
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* name_chars, DWORD* reserved,
+                      char16_t* key_class, DWORD* key_class_chars, void* last_write_time);
+LSTATUS RegDeleteValueW(HKEY key, const char16_t* value_name);
 // Deletes a key that has no subkeys.
-LSTATUS RegDeleteKeyW(HKEY key, const char16_t* subKey);
-// Deletes a key with everything below it; a null subKey empties `key` and keeps it.
-LSTATUS RegDeleteTreeW(HKEY key, const char16_t* subKey);
-LSTATUS RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* keyClassChars, DWORD* reserved,
-                         DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars, DWORD* values,
-                         DWORD* maxValueNameChars, DWORD* maxValueBytes,
-                         DWORD* securityDescriptorBytes, void* lastWriteTime);
+LSTATUS RegDeleteKeyW(HKEY key, const char16_t* sub_key);
+// Deletes a key with everything below it; a null sub_key empties `key` and keeps it.
+LSTATUS RegDeleteTreeW(HKEY key, const char16_t* sub_key);
+LSTATUS RegQueryInfoKeyW(HKEY key, char16_t* key_class, DWORD* key_class_chars, DWORD* reserved,
+                         DWORD* sub_keys, DWORD* max_sub_key_chars, DWORD* max_class_chars,
+                         DWORD* values, DWORD* max_value_name_chars, DWORD* max_value_bytes,
+                         DWORD* security_descriptor_bytes, void* last_write_time);
 
 // The 8-bit forms: names and string data in UTF-8, sizes of names and string data in bytes of
 // UTF-8. String data is still stored as UTF-16, so either form reads what the other wrote.
-LSTATUS RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
-LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
-                        REGSAM access, const void* security, HKEY* result, DWORD* disposition);
-LSTATUS RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                         DWORD* dataBytes);
-LSTATUS RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type,
-                       const BYTE* data, DWORD dataBytes);
-LSTATUS RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameChars,
-                      DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataBytes);
-LSTATUS RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameChars, DWORD* reserved,
-                      char* keyClass, DWORD* keyClassChars, void* lastWriteTime);
-LSTATUS RegDeleteValueA(HKEY key, const char* valueName);
-LSTATUS RegDeleteKeyA(HKEY key, const char* subKey);
-LSTATUS RegDeleteTreeA(HKEY key, const char* subKey);
-LSTATUS RegQueryInfoKeyA(HKEY key, char* keyClass, DWORD* keyClassChars, DWORD* reserved,
-                         DWORD* subKeys, DWORD* maxSubKeyChars, DWORD* maxClassChars, DWORD* values,
-                         DWORD* maxValueNameChars, DWORD* maxValueBytes,
-                         DWORD* securityDescriptorBytes, void* lastWriteTime);
+LSTATUS RegOpenKeyExA(HKEY key, const char* sub_key, DWORD options, REGSAM access, HKEY* result);
+LSTATUS RegCreateKeyExA(HKEY key, const char* sub_key, DWORD reserved, char* key_class,
+                        DWORD options, REGSAM access, const void* security, HKEY* result,
+                        DWORD* disposition);
+LSTATUS RegQueryValueExA(HKEY key, const char* value_name, DWORD* reserved, DWORD* type, BYTE* data,
+                         DWORD* data_bytes);
+LSTATUS RegSetValueExA(HKEY key, const char* value_name, DWORD reserved, DWORD type,
+                       const BYTE* data, DWORD data_bytes);
+LSTATUS RegEnumValueA(HKEY key, DWORD index, char* value_name, DWORD* value_name_chars,
+                      DWORD* reserved, DWORD* type, BYTE* data, DWORD* data_bytes);
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* name_chars, DWORD* reserved,
+                      char* key_class, DWORD* key_class_chars, void* last_write_time);
+LSTATUS RegDeleteValueA(HKEY key, const char* value_name);
+LSTATUS RegDeleteKeyA(HKEY key, const char* sub_key);
+LSTATUS RegDeleteTreeA(HKEY key, const char* sub_key);
+LSTATUS RegQueryInfoKeyA(HKEY key, char* key_class, DWORD* key_class_chars, DWORD* reserved,
+                         DWORD* sub_keys, DWORD* max_sub_key_chars, DWORD* max_class_chars,
+                         DWORD* values, DWORD* max_value_name_chars, DWORD* max_value_bytes,
+                         DWORD* security_descriptor_bytes, void* last_write_time);
 
 }  // namespace ctxmgr

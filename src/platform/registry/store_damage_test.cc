@@ -38,9 +38,9 @@ void RunSql(const std::string& path, const char* sql) {
 
 class StoreDamageTest : public TemporaryStore {
  protected:
-  // A store of many keys, over many pages; with `keepLog` the log of its last writes, taken
+  // A store of many keys, over many pages; with `keep_log` the log of its last writes, taken
   // while the store was open, is handed back, else the store is closed and at rest.
-  std::string MakeStore(bool keepLog) {
+  std::string MakeStore(bool keep_log) {
     {
       UniqueKey key = Create(u"Software\\Damage");
       for (int index = 0; index < 300; ++index) {
@@ -52,7 +52,7 @@ class StoreDamageTest : public TemporaryStore {
                   ERROR_SUCCESS);
       }
     }
-    const std::string log = keepLog ? FileBytes(MachineDatabase() + "-wal") : std::string();
+    const std::string log = keep_log ? FileBytes(MachineDatabase() + "-wal") : std::string();
     Database::Forget(MachineDatabase());
     EXPECT_FALSE(std::filesystem::exists(MachineDatabase() + "-wal")) << "closed at rest";
     return log;
@@ -66,7 +66,7 @@ struct DamageCase {
 
 class DamagedStoreTest : public StoreDamageTest, public ::testing::WithParamInterface<DamageCase> {
  public:
-  std::string Store(bool keepLog) { return MakeStore(keepLog); }
+  std::string Store(bool keep_log) { return MakeStore(keep_log); }
 };
 
 const DamageCase kDamageCases[] = {

@@ -32,8 +32,9 @@ std::optional<std::string> StateDirectory() {
     std::lock_guard lock(LocationMutex());
     if (ChosenDirectory()) return ChosenDirectory();
   }
-  const char* fromEnvironment = std::getenv("CTXMGR_STATE_DIR");
-  if (fromEnvironment != nullptr && *fromEnvironment != '\0') return std::string(fromEnvironment);
+  const char* from_environment = std::getenv("CTXMGR_STATE_DIR");
+  if (from_environment != nullptr && *from_environment != '\0')
+    return std::string(from_environment);
   return std::nullopt;
 }
 
@@ -84,8 +85,8 @@ std::string UserDatabasePath() {
   const std::string uid = std::to_string(getuid());
   if (const auto state = StateDirectory()) return *state + "/users/" + uid + ".db";
   if (getuid() == 0) return std::string(kDefaultStateDirectory) + "/users/" + uid + ".db";
-  const char* xdgState = std::getenv("XDG_STATE_HOME");
-  if (xdgState != nullptr && *xdgState == '/') return std::string(xdgState) + "/ctxmgr/user.db";
+  const char* xdg_state = std::getenv("XDG_STATE_HOME");
+  if (xdg_state != nullptr && *xdg_state == '/') return std::string(xdg_state) + "/ctxmgr/user.db";
   const std::string home = HomeDirectory();
   if (home.empty()) return {};
   return home + "/.local/state/ctxmgr/user.db";

@@ -151,18 +151,18 @@ TEST_F(StoreLocationTest, AStoreTheCallerMayNotReachGivesAccessDeniedNotNotFound
   // As root the child is nobody, who may search a 0755 directory but not read 0600 files; a
   // child of another user cannot be made otherwise, and the owner's own access is taken away.
   struct Case {
-    unsigned directoryMode;
+    unsigned directory_mode;
     const char* what;
   } cases[] = {{root ? 0700u : 0000u, "a directory the caller may not search"},
                {0755u, "files the caller may not read"}};
   for (const auto& c : cases) {
-    if (!root && c.directoryMode == 0755) {
+    if (!root && c.directory_mode == 0755) {
       for (const char* suffix : {"", "-wal", "-shm"}) {
         ::chmod((MachineDatabase() + suffix).c_str(), 0000);
         ::chmod((UserDatabasePath() + suffix).c_str(), 0000);
       }
     }
-    ASSERT_EQ(::chmod(directory().c_str(), c.directoryMode), 0);
+    ASSERT_EQ(::chmod(directory().c_str(), c.directory_mode), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

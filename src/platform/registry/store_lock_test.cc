@@ -113,14 +113,14 @@ TEST_F(StoreLockTest, AWriteGivesBusyOnceItHasWaitedItsLimitAndNoticesOnce) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const auto childStart = Clock::now();
+      const auto child_start = Clock::now();
       UniqueKey created;
       const LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\New", 0, nullptr, 0,
                                              KEY_WRITE, nullptr, created.put(), nullptr);
-      const auto childWaited = Clock::now() - childStart;
-      ::_exit(status != ERROR_BUSY                                      ? 1
-              : childWaited > kStoreWaitLimit + std::chrono::seconds(3) ? 2
-                                                                        : 0);
+      const auto child_waited = Clock::now() - child_start;
+      ::_exit(status != ERROR_BUSY                                       ? 1
+              : child_waited > kStoreWaitLimit + std::chrono::seconds(3) ? 2
+                                                                         : 0);
     }
     EXPECT_EQ(ExitCodeOf(child), 0);
   }

@@ -40,7 +40,7 @@ LSTATUS SetNumber(HKEY key, const char16_t* name, DWORD number) {
 }
 
 // In the child, as nobody: what it may do to root's store, as an exit code (0: nothing).
-int TryTheStore(const std::string& database, int stopFd) {
+int TryTheStore(const std::string& database, int stop_fd) {
   for (int round = 0;; ++round) {
     ClearStoreProblem();
     UniqueKey key;
@@ -60,7 +60,7 @@ int TryTheStore(const std::string& database, int stopFd) {
     const int planted = ::open((database + "-journal").c_str(), O_CREAT | O_WRONLY, 0666);
     if (planted >= 0 || errno != EACCES) return 4;
     char ignored = 0;
-    if (round > 0 && ::read(stopFd, &ignored, 1) == 0) return 0;
+    if (round > 0 && ::read(stop_fd, &ignored, 1) == 0) return 0;
   }
 }
 
@@ -105,7 +105,7 @@ struct UntrustedCase {
   Kind kind;
   // Makes the situation under `base` and gives the store directory to use.
   std::function<std::string(const std::string& base)> make;
-  bool needsRoot = false;
+  bool needs_root = false;
 };
 
 std::string MakeDirectory(const std::string& path, mode_t mode) {
@@ -182,7 +182,7 @@ class UntrustedStoreTest : public TemporaryStore,
 
 TEST_P(UntrustedStoreTest, IsRefusedNamingThePathAndNothingIsWrittenThroughIt) {
   const UntrustedCase& untrusted = GetParam();
-  if (untrusted.needsRoot && ::geteuid() != 0)
+  if (untrusted.needs_root && ::geteuid() != 0)
     GTEST_SKIP() << "making another user's file needs root";
   const std::string store = untrusted.make(directory());
   const auto before = FilesUnder(directory());

@@ -30,9 +30,9 @@ std::u16string ValueName(int writer, int index) {
   return wide;
 }
 
-// In a child: writes kWrites DWORD values, reporting each index on `reportFd` once its write
+// In a child: writes kWrites DWORD values, reporting each index on `report_fd` once its write
 // returned ERROR_SUCCESS. Exit code 0 when every write succeeded, else 1.
-[[noreturn]] void WriteValuesAndExit(int writer, int reportFd) {
+[[noreturn]] void WriteValuesAndExit(int writer, int report_fd) {
   UniqueKey key;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Shared", 0, nullptr, 0, KEY_WRITE, nullptr,
                       key.put(), nullptr) != ERROR_SUCCESS) {
@@ -44,7 +44,7 @@ std::u16string ValueName(int writer, int index) {
                        reinterpret_cast<const BYTE*>(&data), sizeof data) != ERROR_SUCCESS) {
       ::_exit(1);
     }
-    if (reportFd >= 0 && ::write(reportFd, &index, sizeof index) != sizeof index) ::_exit(1);
+    if (report_fd >= 0 && ::write(report_fd, &index, sizeof index) != sizeof index) ::_exit(1);
   }
   ::_exit(0);
 }
@@ -98,24 +98,24 @@ TEST_F(StoreProcessTest, TwoProcessesWritingAtOnceLoseNothingAndSeeNoFailure) {
 }
 
 TEST_F(StoreProcessTest, AWriterKilledMidwayLeavesASoundStoreWithEveryReportedWrite) {
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::close(pipeFds[0]);
-    WriteValuesAndExit(7, pipeFds[1]);
+    ::close(pipe_fds[0]);
+    WriteValuesAndExit(7, pipe_fds[1]);
   }
-  ::close(pipeFds[1]);
+  ::close(pipe_fds[1]);
   std::vector<int> reported;
   int index = 0;
   while (reported.size() < kWrites / 3 &&
-         ::read(pipeFds[0], &index, sizeof index) == sizeof index) {
+         ::read(pipe_fds[0], &index, sizeof index) == sizeof index) {
     reported.push_back(index);
   }
   ::kill(child, SIGKILL);
-  while (::read(pipeFds[0], &index, sizeof index) == sizeof index) reported.push_back(index);
-  ::close(pipeFds[0]);
+  while (::read(pipe_fds[0], &index, sizeof index) == sizeof index) reported.push_back(index);
+  ::close(pipe_fds[0]);
   EXPECT_EQ(ExitCodeOf(child), 128 + SIGKILL);
   ASSERT_GE(reported.size(), static_cast<std::size_t>(kWrites / 3));
   ASSERT_LT(reported.size(), static_cast<std::size_t>(kWrites)) << "the writer was not stopped";
@@ -132,7 +132,7 @@ TEST_F(StoreProcessTest, AWriterKilledMidwayLeavesASoundStoreWithEveryReportedWr
 }
 
 TEST_F(StoreProcessTest, KeysReplacedByAnotherProcessAreFoundAfresh) {
-  const auto readMarker = [] {
+  const auto read_marker = [] {
     UniqueKey key;
     DWORD data = 0, bytes = sizeof data;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Cached\\Leaf", 0, KEY_READ, key.put()) !=
@@ -143,29 +143,29 @@ TEST_F(StoreProcessTest, KeysReplacedByAnotherProcessAreFoundAfresh) {
     }
     return data;
   };
-  const auto writeMarker = [](DWORD marker) {
+  const auto write_marker = [](DWORD marker) {
     UniqueKey key;
     return RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Cached\\Leaf", 0, nullptr, 0, KEY_WRITE,
                            nullptr, key.put(), nullptr) == ERROR_SUCCESS &&
            RegSetValueExW(key.get(), u"marker", 0, REG_DWORD,
                           reinterpret_cast<const BYTE*>(&marker), sizeof marker) == ERROR_SUCCESS;
   };
-  ASSERT_TRUE(writeMarker(1));
-  ASSERT_EQ(readMarker(), 1u);  // the path is now known to this process
+  ASSERT_TRUE(write_marker(1));
+  ASSERT_EQ(read_marker(), 1u);  // the path is now known to this process
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     const bool replaced =
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Cached") == ERROR_SUCCESS && writeMarker(2);
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Cached") == ERROR_SUCCESS && write_marker(2);
     ::_exit(replaced ? 0 : 1);
   }
   ASSERT_EQ(ExitCodeOf(child), 0);
-  EXPECT_EQ(readMarker(), 2u);
+  EXPECT_EQ(read_marker(), 2u);
   // And the same within this process.
   ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Cached"), ERROR_SUCCESS);
-  EXPECT_EQ(readMarker(), 0u);
-  ASSERT_TRUE(writeMarker(3));
-  EXPECT_EQ(readMarker(), 3u);
+  EXPECT_EQ(read_marker(), 0u);
+  ASSERT_TRUE(write_marker(3));
+  EXPECT_EQ(read_marker(), 3u);
 }
 
 int ReadButNeverWrite() {

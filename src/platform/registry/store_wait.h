@@ -20,7 +20,7 @@ inline constexpr std::chrono::milliseconds kStoreWaitNoticeDelay{1000};
 
 // Called on the waiting thread with the database file's path while the call holds that
 // database: it must return soon and must not call the registry. Null (the default): no notice.
-using StoreWaitNotice = void (*)(const std::string& databasePath);
+using StoreWaitNotice = void (*)(const std::string& database_path);
 void SetStoreWaitNotice(StoreWaitNotice notice);
 
 }  // namespace ctxmgr::registry

@@ -12,20 +12,20 @@
 
 namespace ctxmgr::registry {
 
-// Data bytes: `dataBytes` in/out. A buffer without a size is refused.
-[[nodiscard]] inline LSTATUS CopyData(std::string_view bytes, BYTE* data, DWORD* dataBytes) {
-  if (dataBytes == nullptr) return data == nullptr ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+// Data bytes: `data_bytes` in/out. A buffer without a size is refused.
+[[nodiscard]] inline LSTATUS CopyData(std::string_view bytes, BYTE* data, DWORD* data_bytes) {
+  if (data_bytes == nullptr) return data == nullptr ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
   const auto needed = static_cast<DWORD>(bytes.size());
   if (data == nullptr) {
-    *dataBytes = needed;
+    *data_bytes = needed;
     return ERROR_SUCCESS;
   }
-  if (*dataBytes < needed) {
-    *dataBytes = needed;
+  if (*data_bytes < needed) {
+    *data_bytes = needed;
     return ERROR_MORE_DATA;
   }
   std::copy(bytes.begin(), bytes.end(), data);
-  *dataBytes = needed;
+  *data_bytes = needed;
   return ERROR_SUCCESS;
 }
 
@@ -59,12 +59,12 @@ template <typename Char>
   return CopyName(name, buffer, chars);
 }
 
-inline void CopyFileTime(std::int64_t fileTime, void* lastWriteTime) {
-  if (lastWriteTime == nullptr) return;
+inline void CopyFileTime(std::int64_t file_time, void* last_write_time) {
+  if (last_write_time == nullptr) return;
   // FILETIME: the low DWORD first, then the high one.
-  const DWORD parts[2] = {static_cast<DWORD>(static_cast<std::uint64_t>(fileTime) & 0xFFFFFFFFu),
-                          static_cast<DWORD>(static_cast<std::uint64_t>(fileTime) >> 32)};
-  std::memcpy(lastWriteTime, parts, sizeof parts);
+  const DWORD parts[2] = {static_cast<DWORD>(static_cast<std::uint64_t>(file_time) & 0xFFFFFFFFu),
+                          static_cast<DWORD>(static_cast<std::uint64_t>(file_time) >> 32)};
+  std::memcpy(last_write_time, parts, sizeof parts);
 }
 
 inline bool IsStringType(DWORD type) {

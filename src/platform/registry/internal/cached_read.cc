@@ -16,7 +16,7 @@ bool StartCachedRead(HKEY key, CachedRead& read) {
     OpenedKeyView view;
     if (!PeekHandle(key, view) || view.database == nullptr) return false;
     read.database = view.database;
-    read.id = view.keyId;
+    read.id = view.key_id;
     read.access = view.access;
     read.predefined = false;
   }

@@ -58,7 +58,7 @@ int OnBusy(void* database, int) { return static_cast<Database*>(database)->WaitF
 
 struct DatabaseMap {
   std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<Database>> byPath;
+  std::unordered_map<std::string, std::shared_ptr<Database>> by_path;
 };
 
 DatabaseMap& Databases() {
@@ -73,7 +73,7 @@ void CloseAllAtExit() {
   std::vector<std::shared_ptr<Database>> open;
   {
     std::lock_guard lock(databases.mutex);
-    for (const auto& [path, database] : databases.byPath) open.push_back(database);
+    for (const auto& [path, database] : databases.by_path) open.push_back(database);
   }
   for (const auto& database : open) database->CloseIfIdle();
 }
@@ -83,7 +83,7 @@ std::atomic<std::uint64_t> location_generation{1};
 // What Machine() found last on this thread, and what it depended on.
 struct MachineOnThread {
   std::uint64_t generation = 0;
-  bool fromEnvironment = false;
+  bool from_environment = false;
   std::string environment;
   // Not owned: the process's map of databases keeps it until Forget(), which moves the
   // generation on (so this is not used again) and must not race with calls on the same store.
@@ -91,22 +91,22 @@ struct MachineOnThread {
 };
 
 bool SameEnvironment(const MachineOnThread& last, const char* now) {
-  if (now == nullptr || *now == '\0') return !last.fromEnvironment;
-  return last.fromEnvironment && last.environment == now;
+  if (now == nullptr || *now == '\0') return !last.from_environment;
+  return last.from_environment && last.environment == now;
 }
 
 }  // namespace
 
 void SetStoreWaitNotice(StoreWaitNotice notice) { WaitNotice().store(notice); }
 
-std::shared_ptr<Database> Database::ForPath(const std::string& path, unsigned fileMode,
-                                            unsigned directoryMode) {
-  static const bool closesAtExit = std::atexit(&CloseAllAtExit) == 0;
-  (void)closesAtExit;
+std::shared_ptr<Database> Database::ForPath(const std::string& path, unsigned file_mode,
+                                            unsigned directory_mode) {
+  static const bool closes_at_exit = std::atexit(&CloseAllAtExit) == 0;
+  (void)closes_at_exit;
   DatabaseMap& databases = Databases();
   std::lock_guard lock(databases.mutex);
-  auto& database = databases.byPath[path];
-  if (!database) database = std::make_shared<Database>(path, fileMode, directoryMode);
+  auto& database = databases.by_path[path];
+  if (!database) database = std::make_shared<Database>(path, file_mode, directory_mode);
   return database;
 }
 
@@ -115,10 +115,10 @@ void Database::Forget(const std::string& path) {
   {
     DatabaseMap& databases = Databases();
     std::lock_guard lock(databases.mutex);
-    const auto found = databases.byPath.find(path);
-    if (found == databases.byPath.end()) return;
+    const auto found = databases.by_path.find(path);
+    if (found == databases.by_path.end()) return;
     last = std::move(found->second);
-    databases.byPath.erase(found);
+    databases.by_path.erase(found);
   }
   LocationChanged();
 }
@@ -135,8 +135,8 @@ Database& Database::Machine() {
   }
   last.database = ForPath(MachineDatabasePath(), kStoreFileMode, kMachineDirectoryMode).get();
   last.generation = generation;
-  last.fromEnvironment = environment != nullptr && *environment != '\0';
-  last.environment = last.fromEnvironment ? environment : "";
+  last.from_environment = environment != nullptr && *environment != '\0';
+  last.environment = last.from_environment ? environment : "";
   return *last.database;
 }
 
@@ -173,24 +173,24 @@ std::unique_lock<ConnectionMutex> Database::Lock() {
   waited_ = {};
   noticed_ = false;
   Connect(false);
-  if (standingIn_) NoteStoreProblem({StoreProblem::Kind::kMissing, path_});
+  if (standing_in_) NoteStoreProblem({StoreProblem::Kind::kMissing, path_});
   return lock;
 }
 
 void Database::PrepareToWrite() {
-  if (connection_ == nullptr || !standingIn_) return;
+  if (connection_ == nullptr || !standing_in_) return;
   Close();
   Connect(true);
   // The store is there now: the read before that found it missing is no problem any more.
-  if (!standingIn_ && LastStoreProblem() == StoreProblem{StoreProblem::Kind::kMissing, path_}) {
+  if (!standing_in_ && LastStoreProblem() == StoreProblem{StoreProblem::Kind::kMissing, path_}) {
     ClearStoreProblem();
   }
 }
 
-void Database::Connect(bool forWrite) {
+void Database::Connect(bool for_write) {
   if (connection_ != nullptr && owner_ != CurrentProcess()) Abandon();
   // The file may have appeared since: use it from now on.
-  if (connection_ != nullptr && standingIn_ && ::access(path_.c_str(), F_OK) == 0) Close();
+  if (connection_ != nullptr && standing_in_ && ::access(path_.c_str(), F_OK) == 0) Close();
   if (connection_ != nullptr) return;
   owner_.store(CurrentProcess(), std::memory_order_release);
   if (path_.empty()) {  // no place for the store at all (a user without a home)
@@ -201,7 +201,7 @@ void Database::Connect(bool forWrite) {
   StoreFileState state =
       trusted.directory_exists ? InspectStoreFiles(trusted.database) : StoreFileState::kMissing;
   if (state == StoreFileState::kMissing) {
-    if (!forWrite || !CreateStore(path_, fileMode_, directoryMode_)) {
+    if (!for_write || !CreateStore(path_, file_mode_, directory_mode_)) {
       OpenStandIn();
       return;
     }
@@ -217,8 +217,8 @@ void Database::Connect(bool forWrite) {
   OpenFile(trusted.database, ::access(trusted.database.c_str(), W_OK) != 0);
 }
 
-void Database::OpenFile(const std::string& file, bool readOnly) {
-  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+void Database::OpenFile(const std::string& file, bool read_only) {
+  const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   sqlite3* connection = nullptr;
   const int code = sqlite3_open_v2(file.c_str(), &connection, flags, nullptr);
@@ -227,8 +227,8 @@ void Database::OpenFile(const std::string& file, bool readOnly) {
     Fail(StatusFromSqlite(code));
   }
   connection_ = connection;
-  writable_ = !readOnly;
-  standingIn_ = false;
+  writable_ = !read_only;
+  standing_in_ = false;
   sqlite3_busy_handler(connection_, &OnBusy, this);
   // A store file is outside input: no SQL of ours may be turned into a schema change by it.
   sqlite3_db_config(connection_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -242,13 +242,13 @@ void Database::OpenFile(const std::string& file, bool readOnly) {
     // waits for a writer.
     const int version = SchemaVersion(*this);
     if (version > kSchemaVersion) FailNewerSchema(*this, version);
-    if (readOnly) {
+    if (read_only) {
       if (version == 0) {  // created but not yet set up by its writer: nothing to read yet
         Close();
         OpenStandIn();
         return;
       }
-      schemaVersion_ = version;
+      schema_version_ = version;
       WatchStore();
       return;
     }
@@ -256,7 +256,7 @@ void Database::OpenFile(const std::string& file, bool readOnly) {
     Execute("PRAGMA synchronous = NORMAL");
     Execute(kLogLimits);
     if (version < kSchemaVersion || !marked || !InWalMode()) SetUpWritable();
-    schemaVersion_ = kSchemaVersion;
+    schema_version_ = kSchemaVersion;
     WatchStore();
   } catch (...) {
     Close();
@@ -321,41 +321,41 @@ void Database::OpenStandIn() {
   connection_ = connection;
   writable_ = true;
   MigrateSchema(*this);
-  schemaVersion_ = kSchemaVersion;
+  schema_version_ = kSchemaVersion;
   writable_ = false;
-  standingIn_ = true;
+  standing_in_ = true;
 }
 
 void Database::Abandon() {
   AbandonedConnections().push_back(connection_);
   connection_ = nullptr;
-  standingIn_ = false;
+  standing_in_ = false;
   statements_.clear();
   roots_.clear();
-  localMachineId_.store(0, std::memory_order_release);
+  local_machine_id_.store(0, std::memory_order_release);
   watch_.Detach();
   // Another thread of the parent may have held a shard's mutex at the fork: the child starts a
   // cache of its own and leaves the parent's untouched.
   AbandonedCaches().push_back(std::move(cache_));
   cache_ = std::make_unique<ReadCache>();
-  readState_ = {};
+  read_state_ = {};
 }
 
 void Database::Close() {
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   statements_.clear();
   roots_.clear();
-  localMachineId_.store(0, std::memory_order_release);
+  local_machine_id_.store(0, std::memory_order_release);
   watch_.Detach();
   cache_->Clear();
-  readState_ = {};
+  read_state_ = {};
   if (connection_ != nullptr) sqlite3_close_v2(connection_);
   connection_ = nullptr;
-  standingIn_ = false;
+  standing_in_ = false;
 }
 
-void Database::FailWith(int sqliteCode) {
-  const LSTATUS status = StatusFromSqlite(sqliteCode);
+void Database::FailWith(int sqlite_code) {
+  const LSTATUS status = StatusFromSqlite(sqlite_code);
   if (status == ERROR_BADDB) NoteStoreProblem({StoreProblem::Kind::kDamaged, path_});
   Fail(status);
 }
@@ -402,14 +402,14 @@ void Database::Execute(const char* sql) {
   if (code != SQLITE_OK) FailWith(code);
 }
 
-std::int64_t Database::RootId(std::u16string_view rootName) {
-  if (const auto found = roots_.find(rootName); found != roots_.end()) return found->second;
+std::int64_t Database::RootId(std::u16string_view root_name) {
+  if (const auto found = roots_.find(root_name); found != roots_.end()) return found->second;
   Statement find = Prepare("SELECT id FROM keys WHERE parent = 0 AND folded = ?1");
-  find.BindBlob(1, FoldedKey(rootName));
+  find.BindBlob(1, FoldedKey(root_name));
   if (!find.Step()) FailWith(SQLITE_CORRUPT);  // every store has every top key
   const std::int64_t id = find.Int(0);
-  roots_.emplace(rootName, id);
-  if (rootName == u"HKEY_LOCAL_MACHINE") localMachineId_.store(id, std::memory_order_release);
+  roots_.emplace(root_name, id);
+  if (root_name == u"HKEY_LOCAL_MACHINE") local_machine_id_.store(id, std::memory_order_release);
   return id;
 }
 
@@ -420,23 +420,23 @@ void Database::StartReadCache() {
   Statement version = Prepare("PRAGMA data_version");
   version.Step();
   const StoreState after = watch_.Now();
-  readState_ = before == after ? before : StoreState{};
+  read_state_ = before == after ? before : StoreState{};
 }
 
 bool Database::CachedLookup(std::string_view key, CachedAnswer& answer) {
-  if (!readState_.known) return false;
-  return cache_->Find(key, readState_, [&](const CachedAnswer& found) {
+  if (!read_state_.known) return false;
+  return cache_->Find(key, read_state_, [&](const CachedAnswer& found) {
     answer = found;
     answer.data = {};
   });
 }
 
 void Database::RememberLookup(std::string_view key, const CachedAnswer& answer) {
-  cache_->Remember(key, readState_, watch_, answer);
+  cache_->Remember(key, read_state_, watch_, answer);
 }
 
 void Database::StartWrite() {
-  readState_ = {};
+  read_state_ = {};
   changes_.clear();
 }
 

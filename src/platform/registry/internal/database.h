@@ -58,11 +58,11 @@ struct ViewHash {
 
 class Database : public std::enable_shared_from_this<Database> {
  public:
-  // The process's Database for `path`, created on first use. A new file gets exactly `fileMode`
-  // (its -wal and -shm files take the same), the directories made for it `directoryMode`,
+  // The process's Database for `path`, created on first use. A new file gets exactly `file_mode`
+  // (its -wal and -shm files take the same), the directories made for it `directory_mode`,
   // whatever the umask.
-  static std::shared_ptr<Database> ForPath(const std::string& path, unsigned fileMode,
-                                           unsigned directoryMode);
+  static std::shared_ptr<Database> ForPath(const std::string& path, unsigned file_mode,
+                                           unsigned directory_mode);
   // Lets go of the process's Database for `path`: the connection closes once the last handle
   // into it is closed, and the next use opens the file afresh.
   static void Forget(const std::string& path);
@@ -79,8 +79,8 @@ class Database : public std::enable_shared_from_this<Database> {
   // Called when the store location changes: Machine() looks again.
   static void LocationChanged();
 
-  Database(std::string path, unsigned fileMode, unsigned directoryMode)
-      : path_(std::move(path)), fileMode_(fileMode), directoryMode_(directoryMode) {}
+  Database(std::string path, unsigned file_mode, unsigned directory_mode)
+      : path_(std::move(path)), file_mode_(file_mode), directory_mode_(directory_mode) {}
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -105,7 +105,7 @@ class Database : public std::enable_shared_from_this<Database> {
   int RunCached(const char* sql) noexcept;
   // Throws the status for an SQLite failure of this connection; a damaged file is noted as the
   // thread's store problem, naming this database.
-  [[noreturn]] void FailWith(int sqliteCode);
+  [[noreturn]] void FailWith(int sqlite_code);
 
   // Before a write transaction (the database locked, outside any transaction): a store that is
   // missing is created now, so that only a write ever makes the file.
@@ -116,18 +116,18 @@ class Database : public std::enable_shared_from_this<Database> {
 
   bool writable() const { return writable_; }
   // No database file: the connection is the empty stand-in.
-  bool standingIn() const { return standingIn_; }
+  bool standingIn() const { return standing_in_; }
   // The schema version of the open store (a reader may meet a store its writer has not yet
   // brought to kSchemaVersion).
-  int schemaVersion() const { return schemaVersion_; }
+  int schemaVersion() const { return schema_version_; }
   const std::string& path() const { return path_; }
   sqlite3* connection() const { return connection_; }
 
-  // The id of the top key row named `rootName` (HKEY_LOCAL_MACHINE, ...).
-  std::int64_t RootId(std::u16string_view rootName);
+  // The id of the top key row named `root_name` (HKEY_LOCAL_MACHINE, ...).
+  std::int64_t RootId(std::u16string_view root_name);
   // HKEY_LOCAL_MACHINE's top key id once RootId() has found it on this connection, else 0; read
   // without the lock by the cached reads.
-  std::int64_t LocalMachineId() const { return localMachineId_.load(std::memory_order_acquire); }
+  std::int64_t LocalMachineId() const { return local_machine_id_.load(std::memory_order_acquire); }
 
   // The store's state and what has been read at it. The watch and the cache may be used from any
   // thread without the mutex (read_cache.h says how entries are kept exact).
@@ -140,10 +140,10 @@ class Database : public std::enable_shared_from_this<Database> {
   // The state the connection's read transaction sees, known when it could be told exactly
   // (the store did not change while the transaction took its snapshot); unknown outside a read
   // transaction and in a write transaction, where the cache is not used.
-  const StoreState& readState() const { return readState_; }
+  const StoreState& readState() const { return read_state_; }
   // Inside a read transaction just begun: takes its snapshot and records its state.
   void StartReadCache();
-  void EndReadCache() { readState_ = {}; }
+  void EndReadCache() { read_state_ = {}; }
   // A lookup (child, path, key) answered from the cache at the read transaction's state.
   bool CachedLookup(std::string_view key, CachedAnswer& answer);
   void RememberLookup(std::string_view key, const CachedAnswer& answer);
@@ -157,8 +157,8 @@ class Database : public std::enable_shared_from_this<Database> {
   void DropCache() { cache_->Clear(); }
 
  private:
-  void Connect(bool forWrite);
-  void OpenFile(const std::string& file, bool readOnly);
+  void Connect(bool for_write);
+  void OpenFile(const std::string& file, bool read_only);
   bool InWalMode();
   void SetUpWritable();
   void OpenStandIn();
@@ -167,22 +167,22 @@ class Database : public std::enable_shared_from_this<Database> {
   void Close();
 
   const std::string path_;
-  const unsigned fileMode_;
-  const unsigned directoryMode_;
+  const unsigned file_mode_;
+  const unsigned directory_mode_;
   ConnectionMutex mutex_;
   sqlite3* connection_ = nullptr;
   std::atomic<pid_t> owner_{0};
   bool writable_ = false;
-  bool standingIn_ = false;
-  int schemaVersion_ = 0;
+  bool standing_in_ = false;
+  int schema_version_ = 0;
   std::unordered_map<const char*, sqlite3_stmt*> statements_;
   std::unordered_map<std::u16string, std::int64_t, ViewHash<char16_t>, std::equal_to<>> roots_;
   std::chrono::steady_clock::duration waited_{};  // by the call under way
   bool noticed_ = false;
-  std::atomic<std::int64_t> localMachineId_{0};
+  std::atomic<std::int64_t> local_machine_id_{0};
   StoreWatch watch_;
   std::unique_ptr<ReadCache> cache_ = std::make_unique<ReadCache>();
-  StoreState readState_;
+  StoreState read_state_;
   std::vector<std::string> changes_;
 };
 

@@ -25,7 +25,7 @@ constexpr std::uint32_t kBlocks = kMaxSlots / kBlockSlots;
 struct Slot {
   std::atomic<std::uint32_t> sequence{0};
   std::atomic<Database*> database{nullptr};
-  std::atomic<std::int64_t> keyId{0};
+  std::atomic<std::int64_t> key_id{0};
   std::atomic<REGSAM> access{0};
   std::shared_ptr<Database> owner;  // only under the table's mutex
   std::uint32_t generation = 1;     // only under the table's mutex
@@ -102,7 +102,7 @@ HKEY InsertHandle(OpenedKey key) {
   Slot& slot = *at;
   slot.sequence.fetch_add(1, std::memory_order_acq_rel);  // odd: changing
   slot.database.store(key.database.get(), std::memory_order_relaxed);
-  slot.keyId.store(key.keyId, std::memory_order_relaxed);
+  slot.key_id.store(key.key_id, std::memory_order_relaxed);
   slot.access.store(key.access, std::memory_order_relaxed);
   slot.owner = std::move(key.database);
   slot.sequence.store(StableSequence(slot.generation, true), std::memory_order_release);
@@ -114,7 +114,7 @@ std::optional<OpenedKey> FindHandle(HKEY handle) {
   std::lock_guard lock(table.mutex);
   const Slot* slot = LiveSlot(table, handle);
   if (slot == nullptr) return std::nullopt;
-  return OpenedKey{slot->owner, slot->keyId.load(std::memory_order_relaxed),
+  return OpenedKey{slot->owner, slot->key_id.load(std::memory_order_relaxed),
                    slot->access.load(std::memory_order_relaxed)};
 }
 
@@ -126,7 +126,7 @@ bool PeekHandle(HKEY handle, OpenedKeyView& view) {
   const std::uint32_t expected = StableSequence(decoded->generation, true);
   if (slot->sequence.load(std::memory_order_acquire) != expected) return false;
   view.database = slot->database.load(std::memory_order_relaxed);
-  view.keyId = slot->keyId.load(std::memory_order_relaxed);
+  view.key_id = slot->key_id.load(std::memory_order_relaxed);
   view.access = slot->access.load(std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_acquire);
   return slot->sequence.load(std::memory_order_relaxed) == expected;

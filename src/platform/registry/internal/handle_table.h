@@ -19,7 +19,7 @@ class Database;
 
 struct OpenedKey {
   std::shared_ptr<Database> database;
-  std::int64_t keyId = 0;
+  std::int64_t key_id = 0;
   REGSAM access = 0;
 };
 
@@ -27,7 +27,7 @@ struct OpenedKey {
 // open, so this is for a call that uses it while its caller keeps the handle open.
 struct OpenedKeyView {
   Database* database = nullptr;
-  std::int64_t keyId = 0;
+  std::int64_t key_id = 0;
   REGSAM access = 0;
 };
 

@@ -46,12 +46,12 @@ std::optional<CachedAnswer> OpenFromCache(const CachedRead& read,
 
 }  // namespace
 
-LSTATUS OpenKey(HKEY key, OptionalName subKey, REGSAM access, HKEY* result) {
+LSTATUS OpenKey(HKEY key, OptionalName sub_key, REGSAM access, HKEY* result) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   return RunGuarded([&] {
     thread_local std::vector<std::u16string_view> names;
-    const LSTATUS split = SplitKeyPath(subKey.value_or(std::u16string_view{}), names);
+    const LSTATUS split = SplitKeyPath(sub_key.value_or(std::u16string_view{}), names);
     if (split != ERROR_SUCCESS) return split;
     CachedRead read;
     if (StartCachedRead(key, read)) {
@@ -77,12 +77,12 @@ LSTATUS OpenKey(HKEY key, OptionalName subKey, REGSAM access, HKEY* result) {
 // write still gets "create if missing" on keys that are there. Creating does not depend on the
 // parent handle's rights, as on the platform: the system opens keys for reading and creates
 // missing subkeys below them.
-LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, DWORD options,
+LSTATUS CreateKey(HKEY key, OptionalName sub_key, OptionalName key_class, DWORD options,
                   REGSAM access, HKEY* result, DWORD* disposition) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   return RunGuarded([&] {
-    const auto names = SplitOrFail(subKey);
+    const auto names = SplitOrFail(sub_key);
     KeyAccess parent = AccessKey(key, 0, true);
     Database& database = *parent.key.database;
     std::optional<std::int64_t> existing;
@@ -99,7 +99,7 @@ LSTATUS CreateKey(HKEY key, OptionalName subKey, OptionalName keyClass, DWORD op
       if (DepthOf(database, parent.id, kMaxKeyDepth) + names.size() > kMaxKeyDepth) {
         return ERROR_INVALID_PARAMETER;
       }
-      const CreatedPath created = CreatePath(database, parent.id, names, keyClass);
+      const CreatedPath created = CreatePath(database, parent.id, names, key_class);
       if (created.created) outcome = REG_CREATED_NEW_KEY;
       write.Commit();
       existing = created.id;
@@ -117,10 +117,10 @@ LSTATUS CloseKey(HKEY key) {
 
 // A key that still has subkeys is refused with ERROR_ACCESS_DENIED, as the platform does:
 // deleting a whole branch takes DeleteTree, so nothing below is lost by accident.
-LSTATUS DeleteKey(HKEY key, OptionalName subKey) {
-  if (!subKey) return ERROR_INVALID_PARAMETER;
+LSTATUS DeleteKey(HKEY key, OptionalName sub_key) {
+  if (!sub_key) return ERROR_INVALID_PARAMETER;
   return RunGuarded([&] {
-    const auto names = SplitOrFail(subKey);
+    const auto names = SplitOrFail(sub_key);
     if (names.empty() && IsPredefined(key)) return ERROR_ACCESS_DENIED;
     KeyAccess parent = AccessKey(key, 0, true);
     Database& database = *parent.key.database;
@@ -137,18 +137,18 @@ LSTATUS DeleteKey(HKEY key, OptionalName subKey) {
   });
 }
 
-LSTATUS DeleteTree(HKEY key, OptionalName subKey) {
+LSTATUS DeleteTree(HKEY key, OptionalName sub_key) {
   return RunGuarded([&] {
-    const auto names = SplitOrFail(subKey);
+    const auto names = SplitOrFail(sub_key);
     KeyAccess parent = AccessKey(key, 0, true);
     Database& database = *parent.key.database;
     Transaction write(database, Transaction::Kind::kWrite);
     const auto target = FindPath(database, parent.id, names);
     if (!target) return ERROR_FILE_NOT_FOUND;
-    const bool keepTop = names.empty();
+    const bool keep_top = names.empty();
     const std::int64_t above = ParentOf(database, *target);
-    RemoveSubtree(database, *target, keepTop);
-    TouchKey(database, keepTop ? *target : above);
+    RemoveSubtree(database, *target, keep_top);
+    TouchKey(database, keep_top ? *target : above);
     write.Commit();
     return ERROR_SUCCESS;
   });
@@ -162,7 +162,7 @@ LSTATUS ReadSubkeyAt(HKEY key, DWORD index, SubkeyEntry& entry) {
     if (!row) {
       return KeyExists(*parent.key.database, parent.id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
     }
-    entry = {std::move(row->name), std::move(row->keyClass), row->lastWrite};
+    entry = {std::move(row->name), std::move(row->key_class), row->last_write};
     return ERROR_SUCCESS;
   });
 }
@@ -174,11 +174,11 @@ LSTATUS ReadKeySummary(HKEY key, KeySummary& summary) {
     Database& database = *access.key.database;
     Transaction snapshot(database, Transaction::Kind::kRead);
     KeyRow row = ReadKeyRow(database, access.id);
-    summary.keyClass = std::move(row.keyClass);
-    summary.lastWrite = row.lastWrite;
+    summary.key_class = std::move(row.key_class);
+    summary.last_write = row.last_write;
     summary.subkeys.clear();
     for (auto& subkey : Subkeys(database, access.id)) {
-      summary.subkeys.push_back({std::move(subkey.name), std::move(subkey.keyClass), 0});
+      summary.subkeys.push_back({std::move(subkey.name), std::move(subkey.key_class), 0});
     }
     summary.values = ValuesOf(database, access.id);
     return ERROR_SUCCESS;
@@ -190,31 +190,31 @@ KeyInfoNumbers CountKeyInfo(const KeySummary& summary, bool utf8) {
     return static_cast<DWORD>(utf8 ? text::Utf16ToUtf8(name).size() : name.size());
   };
   KeyInfoNumbers numbers;
-  numbers.subKeys = static_cast<DWORD>(summary.subkeys.size());
+  numbers.sub_keys = static_cast<DWORD>(summary.subkeys.size());
   for (const auto& subkey : summary.subkeys) {
-    numbers.maxSubKeyChars = std::max(numbers.maxSubKeyChars, measure(subkey.name));
-    if (subkey.keyClass) {
-      numbers.maxClassChars = std::max(numbers.maxClassChars, measure(*subkey.keyClass));
+    numbers.max_sub_key_chars = std::max(numbers.max_sub_key_chars, measure(subkey.name));
+    if (subkey.key_class) {
+      numbers.max_class_chars = std::max(numbers.max_class_chars, measure(*subkey.key_class));
     }
   }
   numbers.values = static_cast<DWORD>(summary.values.size());
   for (const auto& value : summary.values) {
-    numbers.maxValueNameChars = std::max(numbers.maxValueNameChars, measure(value.name));
+    numbers.max_value_name_chars = std::max(numbers.max_value_name_chars, measure(value.name));
     const auto bytes = utf8 ? DataForUtf8Caller(value).size() : value.data.size();
-    numbers.maxValueBytes = std::max(numbers.maxValueBytes, static_cast<DWORD>(bytes));
+    numbers.max_value_bytes = std::max(numbers.max_value_bytes, static_cast<DWORD>(bytes));
   }
   return numbers;
 }
 
-void ReportKeyInfo(const KeyInfoNumbers& numbers, DWORD* subKeys, DWORD* maxSubKeyChars,
-                   DWORD* maxClassChars, DWORD* values, DWORD* maxValueNameChars,
-                   DWORD* maxValueBytes) {
-  const std::pair<DWORD*, DWORD> outputs[] = {{subKeys, numbers.subKeys},
-                                              {maxSubKeyChars, numbers.maxSubKeyChars},
-                                              {maxClassChars, numbers.maxClassChars},
+void ReportKeyInfo(const KeyInfoNumbers& numbers, DWORD* sub_keys, DWORD* max_sub_key_chars,
+                   DWORD* max_class_chars, DWORD* values, DWORD* max_value_name_chars,
+                   DWORD* max_value_bytes) {
+  const std::pair<DWORD*, DWORD> outputs[] = {{sub_keys, numbers.sub_keys},
+                                              {max_sub_key_chars, numbers.max_sub_key_chars},
+                                              {max_class_chars, numbers.max_class_chars},
                                               {values, numbers.values},
-                                              {maxValueNameChars, numbers.maxValueNameChars},
-                                              {maxValueBytes, numbers.maxValueBytes}};
+                                              {max_value_name_chars, numbers.max_value_name_chars},
+                                              {max_value_bytes, numbers.max_value_bytes}};
   for (const auto& [out, number] : outputs) {
     if (out != nullptr) *out = number;
   }

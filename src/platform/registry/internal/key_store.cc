@@ -22,8 +22,8 @@ KeyRow RowFrom(const Statement& row) {
   KeyRow key;
   key.id = row.Int(0);
   key.name = row.Utf16(1);
-  if (!row.IsNull(2)) key.keyClass = row.Utf16(2);
-  key.lastWrite = row.Int(3);
+  if (!row.IsNull(2)) key.key_class = row.Utf16(2);
+  key.last_write = row.Int(3);
   return key;
 }
 
@@ -54,7 +54,7 @@ KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
   if (!opened) Fail(ERROR_INVALID_HANDLE);
   if ((opened->access & needed) != needed) Fail(ERROR_ACCESS_DENIED);
   access.key = std::move(*opened);
-  access.id = access.key.keyId;
+  access.id = access.key.key_id;
   ReadSnapshot::BeforeCall(*access.key.database);
   access.lock = access.key.database->Lock();
   if (verify && !KeyExists(*access.key.database, access.id)) Fail(ERROR_KEY_DELETED);
@@ -112,12 +112,12 @@ std::optional<std::int64_t> FindPath(Database& database, std::int64_t from,
 }
 
 std::int64_t AddChild(Database& database, std::int64_t parent, std::u16string_view name,
-                      const std::optional<std::u16string>& keyClass) {
+                      const std::optional<std::u16string>& key_class) {
   Statement insert = database.Prepare(
       "INSERT INTO keys(parent, name, folded, class, last_write) VALUES(?1, ?2, ?3, ?4, ?5)");
   insert.Bind(1, parent).BindUtf16(2, name).BindBlob(3, FoldedKey(name)).Bind(5, FileTimeNow());
-  if (keyClass) {
-    insert.BindUtf16(4, *keyClass);
+  if (key_class) {
+    insert.BindUtf16(4, *key_class);
   } else {
     insert.BindNull(4);
   }
@@ -127,7 +127,7 @@ std::int64_t AddChild(Database& database, std::int64_t parent, std::u16string_vi
 
 CreatedPath CreatePath(Database& database, std::int64_t from,
                        const std::vector<std::u16string_view>& names,
-                       std::optional<std::u16string_view> lastClass) {
+                       std::optional<std::u16string_view> last_class) {
   CreatedPath path{from, false};
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (const auto child = FindChild(database, path.id, names[i])) {
@@ -136,9 +136,9 @@ CreatedPath CreatePath(Database& database, std::int64_t from,
     }
     if (!path.created) TouchKey(database, path.id);
     const bool last = i + 1 == names.size();
-    std::optional<std::u16string> ownClass;
-    if (last && lastClass) ownClass = std::u16string(*lastClass);
-    path.id = AddChild(database, path.id, names[i], ownClass);
+    std::optional<std::u16string> own_class;
+    if (last && last_class) own_class = std::u16string(*last_class);
+    path.id = AddChild(database, path.id, names[i], own_class);
     path.created = true;
   }
   return path;
@@ -218,12 +218,12 @@ std::vector<KeyRow> Subkeys(Database& database, std::int64_t parent) {
   "tree(id) AS (SELECT ?1 UNION SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id " \
   "WHERE keys.id NOT IN above) "
 
-void RemoveSubtree(Database& database, std::int64_t id, bool keepTop) {
+void RemoveSubtree(Database& database, std::int64_t id, bool keep_top) {
   Statement values = database.Prepare(CTXMGR_SUBTREE "DELETE FROM vals WHERE key IN tree");
   values.Bind(1, id).Run();
   Statement keys =
       database.Prepare(CTXMGR_SUBTREE "DELETE FROM keys WHERE id IN tree AND (?2 = 0 OR id <> ?1)");
-  keys.Bind(1, id).Bind(2, keepTop ? 1 : 0).Run();
+  keys.Bind(1, id).Bind(2, keep_top ? 1 : 0).Run();
 }
 
 #undef CTXMGR_SUBTREE

@@ -17,8 +17,8 @@ namespace ctxmgr::registry {
 struct KeyRow {
   std::int64_t id = 0;
   std::u16string name;
-  std::optional<std::u16string> keyClass;
-  std::int64_t lastWrite = 0;
+  std::optional<std::u16string> key_class;
+  std::int64_t last_write = 0;
 };
 
 // A handle resolved to its key with the key's database locked.
@@ -43,8 +43,8 @@ std::optional<std::int64_t> FindChild(Database& database, std::int64_t parent,
 std::optional<std::int64_t> FindPath(Database& database, std::int64_t from,
                                      const std::vector<std::u16string_view>& names);
 std::int64_t AddChild(Database& database, std::int64_t parent, std::u16string_view name,
-                      const std::optional<std::u16string>& keyClass);
-// Creates each key of `names` below `from` that is missing, the last one with `lastClass`, and
+                      const std::optional<std::u16string>& key_class);
+// Creates each key of `names` below `from` that is missing, the last one with `last_class`, and
 // sets the last-write time of the key that gains the first new subkey. Returns the last key's
 // id and whether any key was created.
 struct CreatedPath {
@@ -53,7 +53,7 @@ struct CreatedPath {
 };
 CreatedPath CreatePath(Database& database, std::int64_t from,
                        const std::vector<std::u16string_view>& names,
-                       std::optional<std::u16string_view> lastClass);
+                       std::optional<std::u16string_view> last_class);
 bool KeyExists(Database& database, std::int64_t id);
 bool HasSubkeys(Database& database, std::int64_t id);
 std::int64_t ParentOf(Database& database, std::int64_t id);
@@ -63,8 +63,8 @@ std::uint32_t DepthOf(Database& database, std::int64_t id, std::uint32_t limit);
 KeyRow ReadKeyRow(Database& database, std::int64_t id);
 std::optional<KeyRow> SubkeyAt(Database& database, std::int64_t parent, std::uint32_t index);
 std::vector<KeyRow> Subkeys(Database& database, std::int64_t parent);
-// Removes every key and value below `id`, and `id` itself unless `keepTop`.
-void RemoveSubtree(Database& database, std::int64_t id, bool keepTop);
+// Removes every key and value below `id`, and `id` itself unless `keep_top`.
+void RemoveSubtree(Database& database, std::int64_t id, bool keep_top);
 // Sets the key's last-write time to now; false when the key no longer exists.
 bool TouchKey(Database& database, std::int64_t id);
 

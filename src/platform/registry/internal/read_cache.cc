@@ -71,7 +71,7 @@ void ReadCache::Remember(std::string_view key, const StoreState& state, const St
   // Keeping an answer is never needed for the read itself: out of memory, it is not kept. The
   // entry is made whole before it goes in, so a failure leaves the shard as it was.
   try {
-    std::string ownKey(key);
+    std::string own_key(key);
     std::string data(answer.data);
     std::lock_guard lock(shard.mutex);
     if (!(watch.Now() == state)) return;
@@ -83,7 +83,7 @@ void ReadCache::Remember(std::string_view key, const StoreState& state, const St
     while (shard.oldest != nullptr && shard.bytes + cost > kShardBytes) {
       shard.Erase(*shard.oldest->key);
     }
-    auto [at, inserted] = shard.entries.try_emplace(std::move(ownKey));
+    auto [at, inserted] = shard.entries.try_emplace(std::move(own_key));
     Entry& entry = at->second;
     entry.status = answer.status;
     entry.type = answer.type;
@@ -97,17 +97,17 @@ void ReadCache::Remember(std::string_view key, const StoreState& state, const St
 }
 
 void ReadCache::AfterCommit(const StoreState& before, const StoreState& after,
-                            const std::vector<std::string>& changed, bool changedAll) {
+                            const std::vector<std::string>& changed, bool changed_all) {
   // Only this commit lies between the two readings when the counter moved by exactly one: the
   // write lock was held from `before` to the commit, and any later commit adds at least one more.
-  const bool onlyThis = before.known && after.known && after.Changes() == before.Changes() + 1;
+  const bool only_this = before.known && after.known && after.Changes() == before.Changes() + 1;
   // Which shard each changed entry is in, found once.
   std::array<bool, kShards> touched{};
   for (const std::string& key : changed) touched[ShardIndex(key)] = true;
   for (std::size_t index = 0; index < kShards; ++index) {
     Shard& shard = shards_[index];
     std::lock_guard lock(shard.mutex);
-    if (changedAll || !onlyThis || !(shard.state == before)) {
+    if (changed_all || !only_this || !(shard.state == before)) {
       shard.Clear();
       shard.state = StoreState{};
       continue;

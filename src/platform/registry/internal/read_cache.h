@@ -74,9 +74,9 @@ class ReadCache {
 
   // After a commit of this process: `before` is the store's state just before it, `after` just
   // after. When nothing else committed in between, entries other than `changed` stay and now
-  // belong to `after`; otherwise (or with `changedAll`) every shard starts afresh.
+  // belong to `after`; otherwise (or with `changed_all`) every shard starts afresh.
   void AfterCommit(const StoreState& before, const StoreState& after,
-                   const std::vector<std::string>& changed, bool changedAll);
+                   const std::vector<std::string>& changed, bool changed_all);
 
   void Clear();
   std::size_t EntryCount();
@@ -128,8 +128,8 @@ class ReadCache {
     return std::hash<std::string_view>{}(key) % kShards;
   }
   Shard& ShardFor(std::string_view key) { return shards_[ShardIndex(key)]; }
-  static std::size_t Cost(std::string_view key, std::size_t dataBytes) {
-    return key.size() + dataBytes + kEntryOverhead;
+  static std::size_t Cost(std::string_view key, std::size_t data_bytes) {
+    return key.size() + data_bytes + kEntryOverhead;
   }
 
   alignas(64) std::atomic<std::uint64_t> serial_{NewSerial()};

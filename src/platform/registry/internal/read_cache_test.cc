@@ -84,7 +84,7 @@ TEST_F(ReadCacheTest, ACommitKeepsWhatItDidNotChangeOnlyWhenItWasTheOnlyOne) {
   struct Case {
     const char* what;
     std::uint32_t moved;  // how far the change counter moved with the commit
-    bool changedAll;
+    bool changed_all;
     const char* untouched;  // what an entry the commit did not name reads afterwards
   };
   const Case cases[] = {
@@ -100,7 +100,7 @@ TEST_F(ReadCacheTest, ACommitKeepsWhatItDidNotChangeOnlyWhenItWasTheOnlyOne) {
     cache_.Remember("untouched", before, watch_, Value("u"));
     SetChanges(changes + c.moved);
     const StoreState after = watch_.Now();
-    cache_.AfterCommit(before, after, {"changed"}, c.changedAll);
+    cache_.AfterCommit(before, after, {"changed"}, c.changed_all);
     EXPECT_EQ(Get("changed"), "(none)") << c.what;
     EXPECT_EQ(Get("untouched"), c.untouched) << c.what;
   }

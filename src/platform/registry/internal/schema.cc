@@ -77,8 +77,9 @@ void MigrateToVersion2(Database& database) {
 
 std::int64_t FileTimeNow() {
   // 11644473600 s lie between 1601-01-01 and 1970-01-01.
-  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto units = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 100;
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto units =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count() / 100;
   return units + 11644473600LL * 10000000LL;
 }
 

@@ -33,8 +33,8 @@ void RemoveScratch(const std::string& scratch) {
 
 }  // namespace
 
-bool CreateStore(const std::string& path, unsigned mode, unsigned directoryMode) {
-  if (path.empty() || !MakeDirectories(path, directoryMode)) return false;
+bool CreateStore(const std::string& path, unsigned mode, unsigned directory_mode) {
+  if (path.empty() || !MakeDirectories(path, directory_mode)) return false;
   const std::size_t slash = path.find_last_of('/');
   std::string scratch = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
                         ".new-" + path.substr(slash + 1) + "-XXXXXX";
@@ -47,8 +47,8 @@ bool CreateStore(const std::string& path, unsigned mode, unsigned directoryMode)
     {
       // Set up as any empty database is; closing the only connection checkpoints the log into
       // the file and removes it.
-      Database setUp(scratch, mode, directoryMode);
-      const auto lock = setUp.Lock();
+      Database set_up(scratch, mode, directory_mode);
+      const auto lock = set_up.Lock();
     }
     struct stat log {};
     if (::lstat((scratch + "-wal").c_str(), &log) == 0) Fail(ERROR_REGISTRY_IO_FAILED);

@@ -9,8 +9,8 @@
 namespace ctxmgr::registry {
 
 // Makes the database at `path` with file mode `mode` (and the directories above it with
-// `directoryMode`, both whatever the umask), unless another process was first. False when this
+// `directory_mode`, both whatever the umask), unless another process was first. False when this
 // process may not create it; a setup that fails throws StoreError and leaves nothing behind.
-bool CreateStore(const std::string& path, unsigned mode, unsigned directoryMode);
+bool CreateStore(const std::string& path, unsigned mode, unsigned directory_mode);
 
 }  // namespace ctxmgr::registry

@@ -41,7 +41,7 @@ std::uint32_t BigEndian(const unsigned char* bytes, int count) {
 }
 
 // True when the header carries the store's id.
-bool CheckHeader(const std::string& path, off_t size, bool logHasData) {
+bool CheckHeader(const std::string& path, off_t size, bool log_has_data) {
   unsigned char header[kHeaderBytes + 8] = {};
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) Damaged(path, "cannot be opened");
@@ -50,32 +50,33 @@ bool CheckHeader(const std::string& path, off_t size, bool logHasData) {
   if (got < static_cast<ssize_t>(kHeaderBytes) || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
     Damaged(path, "is not an SQLite database (no database header)");
   }
-  std::uint32_t pageSize = BigEndian(header + 16, 2);
-  if (pageSize == 1) pageSize = 65536;
-  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
-    Damaged(path, "has a page size of " + std::to_string(pageSize) + ", which SQLite never writes");
+  std::uint32_t page_size = BigEndian(header + 16, 2);
+  if (page_size == 1) page_size = 65536;
+  if (page_size < 512 || page_size > 65536 || (page_size & (page_size - 1)) != 0) {
+    Damaged(path,
+            "has a page size of " + std::to_string(page_size) + ", which SQLite never writes");
   }
-  if (size % pageSize != 0) {
+  if (size % page_size != 0) {
     Damaged(path, "is cut off: " + std::to_string(size) + " bytes are no whole number of " +
-                      std::to_string(pageSize) + "-byte pages");
+                      std::to_string(page_size) + "-byte pages");
   }
-  const std::uint32_t applicationId = BigEndian(header + 68, 4);
-  const bool marked = applicationId == static_cast<std::uint32_t>(kStoreApplicationId);
-  if (logHasData) return marked;  // the log may hold a newer first page and the pages beyond
-  const bool countValid = BigEndian(header + 92, 4) == BigEndian(header + 24, 4);
+  const std::uint32_t application_id = BigEndian(header + 68, 4);
+  const bool marked = application_id == static_cast<std::uint32_t>(kStoreApplicationId);
+  if (log_has_data) return marked;  // the log may hold a newer first page and the pages beyond
+  const bool count_valid = BigEndian(header + 92, 4) == BigEndian(header + 24, 4);
   const std::uint64_t pages = BigEndian(header + 28, 4);
-  if (countValid && static_cast<std::uint64_t>(size) < pages * pageSize) {
-    Damaged(path, "is cut off: it holds " + std::to_string(size / pageSize) + " of its " +
+  if (count_valid && static_cast<std::uint64_t>(size) < pages * page_size) {
+    Damaged(path, "is cut off: it holds " + std::to_string(size / page_size) + " of its " +
                       std::to_string(pages) + " pages");
   }
   // Without a log the header is the file's own: its id (or, from before the id, schema 1)
   // tells a store from another program's database before SQLite opens it.
-  const std::uint32_t userVersion = BigEndian(header + 60, 4);
+  const std::uint32_t user_version = BigEndian(header + 60, 4);
   if (marked) return true;
-  if (applicationId == 0 && userVersion == 1) return false;  // its tables are checked when open
+  if (application_id == 0 && user_version == 1) return false;  // its tables are checked when open
   std::ostringstream text;
-  text << "is not a registry store (application id 0x" << std::hex << applicationId << std::dec
-       << ", schema version " << userVersion << ")";
+  text << "is not a registry store (application id 0x" << std::hex << application_id << std::dec
+       << ", schema version " << user_version << ")";
   Damaged(path, text.str());
 }
 
@@ -112,20 +113,20 @@ std::int64_t Number(Database& database, const char* sql, int column = 0) {
 }  // namespace
 
 bool CheckStoreIdentity(Database& database) {
-  const std::int64_t applicationId = Number(database, "PRAGMA application_id");
-  if (applicationId == kStoreApplicationId) return true;
+  const std::int64_t application_id = Number(database, "PRAGMA application_id");
+  if (application_id == kStoreApplicationId) return true;
   constexpr const char* kTables =
       "SELECT count(*), count(*) FILTER (WHERE type = 'table' AND name IN ('keys', 'vals')) "
       "FROM sqlite_schema";
   const std::int64_t entries = Number(database, kTables, 0);
   const std::int64_t ours = Number(database, kTables, 1);
-  const std::int64_t userVersion = Number(database, "PRAGMA user_version");
-  if (applicationId == 0 && entries == 0 && userVersion == 0) return false;  // empty: set it up
+  const std::int64_t user_version = Number(database, "PRAGMA user_version");
+  if (application_id == 0 && entries == 0 && user_version == 0) return false;  // empty: set it up
   // A store of schema 1 written before the id was set: its tables are ours.
-  if (applicationId == 0 && userVersion == 1 && ours == 2) return false;
+  if (application_id == 0 && user_version == 1 && ours == 2) return false;
   std::ostringstream text;
-  text << "is not a registry store (application id 0x" << std::hex << applicationId << std::dec
-       << ", schema version " << userVersion << ", " << entries << " schema entries)";
+  text << "is not a registry store (application id 0x" << std::hex << application_id << std::dec
+       << ", schema version " << user_version << ", " << entries << " schema entries)";
   Damaged(database.path(), text.str());
 }
 

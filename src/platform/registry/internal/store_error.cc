@@ -4,8 +4,8 @@
 
 namespace ctxmgr::registry {
 
-LSTATUS StatusFromSqlite(int sqliteCode) {
-  switch (sqliteCode & 0xFF) {
+LSTATUS StatusFromSqlite(int sqlite_code) {
+  switch (sqlite_code & 0xFF) {
     case SQLITE_OK:
       return ERROR_SUCCESS;
     case SQLITE_NOMEM:

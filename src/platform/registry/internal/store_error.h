@@ -17,7 +17,7 @@ struct StoreError {
 [[noreturn]] inline void Fail(LSTATUS status) { throw StoreError{status}; }
 
 // The SQLite result code → the registry status a caller of the platform would see.
-[[nodiscard]] LSTATUS StatusFromSqlite(int sqliteCode);
+[[nodiscard]] LSTATUS StatusFromSqlite(int sqlite_code);
 
 template <typename Operation>
 [[nodiscard]] LSTATUS RunGuarded(Operation&& operation) noexcept {

@@ -78,11 +78,11 @@ void CheckDirectoriesAbove(const std::string& database, const std::string& real)
 }
 
 // A store file where it exists: a regular file of the caller's.
-void CheckFile(const std::string& database, int directoryFd, const std::string& directory,
+void CheckFile(const std::string& database, int directory_fd, const std::string& directory,
                const std::string& name) {
   const std::string path = directory + "/" + name;
   struct stat info {};
-  if (::fstatat(directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(directory_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return;
     Untrusted(database, path, "cannot be looked at");
   }
@@ -98,10 +98,10 @@ void CheckFile(const std::string& database, int directoryFd, const std::string& 
 
 }  // namespace
 
-TrustedStore TrustStore(const std::string& databasePath) {
+TrustedStore TrustStore(const std::string& database_path) {
   TrustedStore trusted;
-  const std::string directory = DirectoryOf(databasePath);
-  const std::string name = databasePath.substr(databasePath.find_last_of('/') + 1);
+  const std::string directory = DirectoryOf(database_path);
+  const std::string name = database_path.substr(database_path.find_last_of('/') + 1);
   const std::string real = RealPath(directory);
   if (real.empty()) {
     // A path through a file can never hold a store: missing. Not knowing whether the store is
@@ -112,30 +112,30 @@ TrustedStore TrustStore(const std::string& databasePath) {
     std::string above = DirectoryOf(directory);
     while (RealPath(above).empty() && above != DirectoryOf(above)) above = DirectoryOf(above);
     if (const std::string existing = RealPath(above); !existing.empty()) {
-      CheckDirectoriesAbove(databasePath, existing);
+      CheckDirectoriesAbove(database_path, existing);
     }
     return trusted;
   }
-  const FileDescriptor directoryFd(
+  const FileDescriptor directory_fd(
       ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
-  if (directoryFd.get() < 0 || ::fstat(directoryFd.get(), &info) != 0) {
-    Untrusted(databasePath, real, "cannot be opened");
+  if (directory_fd.get() < 0 || ::fstat(directory_fd.get(), &info) != 0) {
+    Untrusted(database_path, real, "cannot be opened");
   }
   if (info.st_uid != ::geteuid()) {
-    StoreProblem problem{StoreProblem::Kind::kNotOwner, databasePath};
+    StoreProblem problem{StoreProblem::Kind::kNotOwner, database_path};
     problem.owner = info.st_uid;
     problem.detail = real + " belongs to user " + std::to_string(info.st_uid);
     NoteStoreProblem(std::move(problem));
     Fail(ERROR_ACCESS_DENIED);
   }
   if (WritableByOthers(info)) {
-    Untrusted(databasePath, real,
+    Untrusted(database_path, real,
               "is writable by group or others; a store's directory is its owner's alone");
   }
-  CheckDirectoriesAbove(databasePath, DirectoryOf(real));
+  CheckDirectoriesAbove(database_path, DirectoryOf(real));
   for (const char* suffix : kStoreFileSuffixes) {
-    CheckFile(databasePath, directoryFd.get(), real, name + suffix);
+    CheckFile(database_path, directory_fd.get(), real, name + suffix);
   }
   trusted.database = real + "/" + name;
   trusted.directory_exists = true;

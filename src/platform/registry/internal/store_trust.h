@@ -33,10 +33,10 @@ std::string DirectoryOf(const std::string& path);
 // `path` with every symbolic link resolved; empty (errno set) when it cannot be resolved.
 std::string RealPath(const std::string& path);
 
-// Checks the directories and files of the database at `databasePath`. A failing check throws
+// Checks the directories and files of the database at `database_path`. A failing check throws
 // StoreError(ERROR_ACCESS_DENIED) and notes the store problem: kNotOwner when the store is
 // another user's, kUntrusted naming the path and the rule otherwise.
-TrustedStore TrustStore(const std::string& databasePath);
+TrustedStore TrustStore(const std::string& database_path);
 
 // Narrows each of the store's files at `database` (a trusted, real path) that others may read or
 // write to its owner's permissions; for a database whose header shows it is a store, before this

@@ -7,14 +7,14 @@
 
 namespace ctxmgr::registry {
 
-std::string StringDataToUtf8(std::string_view utf16Bytes) {
-  std::u16string units(utf16Bytes.size() / sizeof(char16_t), u'\0');
-  std::memcpy(units.data(), utf16Bytes.data(), units.size() * sizeof(char16_t));
+std::string StringDataToUtf8(std::string_view utf16_bytes) {
+  std::u16string units(utf16_bytes.size() / sizeof(char16_t), u'\0');
+  std::memcpy(units.data(), utf16_bytes.data(), units.size() * sizeof(char16_t));
   return text::Utf16ToUtf8(units);
 }
 
-std::string StringDataFromUtf8(std::string_view utf8Bytes) {
-  const std::u16string units = text::Utf8ToUtf16(utf8Bytes);
+std::string StringDataFromUtf8(std::string_view utf8_bytes) {
+  const std::u16string units = text::Utf8ToUtf16(utf8_bytes);
   return std::string(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t));
 }
 

@@ -11,8 +11,8 @@
 namespace ctxmgr::registry {
 
 // UTF-16 bytes (an odd last byte is not a character and is left out) → UTF-8 bytes.
-std::string StringDataToUtf8(std::string_view utf16Bytes);
-std::string StringDataFromUtf8(std::string_view utf8Bytes);
+std::string StringDataToUtf8(std::string_view utf16_bytes);
+std::string StringDataFromUtf8(std::string_view utf8_bytes);
 
 // The bytes an 8-bit caller sees for `value`: converted when it is string data, as stored else.
 std::string DataForUtf8Caller(const ValueRow& value);

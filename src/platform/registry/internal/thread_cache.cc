@@ -10,8 +10,8 @@ namespace {
 
 struct alignas(64) Slot {
   std::uint32_t era = 0;  // 0: empty
-  std::uint8_t keyBytes = 0;
-  std::uint8_t dataBytes = 0;
+  std::uint8_t key_bytes = 0;
+  std::uint8_t data_bytes = 0;
   std::uint16_t status = 0;
   DWORD type = REG_NONE;
   std::int64_t id = 0;
@@ -32,9 +32,9 @@ struct ThreadSlots {
   std::unique_ptr<Slot[]> slots;
   bool failed = false;
   Era eras[kEras];
-  std::uint32_t lastEra = 0;
-  std::size_t nextEra = 0;
-  std::size_t nextWay = 0;
+  std::uint32_t last_era = 0;
+  std::size_t next_era = 0;
+  std::size_t next_way = 0;
 };
 
 ThreadSlots& Mine() noexcept {
@@ -54,11 +54,11 @@ std::uint32_t EraOf(ThreadSlots& mine, std::uint64_t serial, const StoreState& s
     if (era.state == state) return era.number;
     if (!make) return 0;
     era.state = state;
-    return era.number = ++mine.lastEra;
+    return era.number = ++mine.last_era;
   }
   if (!make) return 0;
-  Era& era = mine.eras[mine.nextEra++ % kEras];
-  era = {serial, state, ++mine.lastEra};
+  Era& era = mine.eras[mine.next_era++ % kEras];
+  era = {serial, state, ++mine.last_era};
   return era.number;
 }
 
@@ -72,7 +72,7 @@ Slot* SetFor(ThreadSlots& mine, std::uint64_t serial, std::string_view key) noex
 }
 
 bool Holds(const Slot& slot, std::uint32_t era, std::string_view key) noexcept {
-  return slot.era == era && slot.keyBytes == key.size() &&
+  return slot.era == era && slot.key_bytes == key.size() &&
          std::memcmp(slot.key, key.data(), key.size()) == 0;
 }
 
@@ -92,7 +92,7 @@ bool ThreadCache::Find(std::uint64_t serial, std::string_view key, const StoreSt
     const Slot& slot = set[i];
     if (!Holds(slot, era, key)) continue;
     answer = {static_cast<LSTATUS>(slot.status), slot.type, slot.id,
-              std::string_view(slot.data, slot.dataBytes)};
+              std::string_view(slot.data, slot.data_bytes)};
     return true;
   }
   return false;
@@ -112,13 +112,13 @@ void ThreadCache::Keep(std::uint64_t serial, std::string_view key, const StoreSt
   for (std::size_t i = 0; i < kWays && slot == nullptr; ++i) {
     if (set[i].era != era || Holds(set[i], era, key)) slot = &set[i];
   }
-  if (slot == nullptr) slot = &set[mine.nextWay++ % kWays];
+  if (slot == nullptr) slot = &set[mine.next_way++ % kWays];
   slot->era = era;
   slot->status = static_cast<std::uint16_t>(answer.status);
   slot->type = answer.type;
   slot->id = answer.id;
-  slot->keyBytes = static_cast<std::uint8_t>(key.size());
-  slot->dataBytes = static_cast<std::uint8_t>(answer.data.size());
+  slot->key_bytes = static_cast<std::uint8_t>(key.size());
+  slot->data_bytes = static_cast<std::uint8_t>(answer.data.size());
   std::memcpy(slot->key, key.data(), key.size());
   if (!answer.data.empty()) std::memcpy(slot->data, answer.data.data(), answer.data.size());
 }
