@@ -143,7 +143,7 @@ class CQXKVOCtxDesc : public object::ObjectRoot,
   ~CQXKVOCtxDesc() override = default;
 
  private:
-  // The registry-backed property `valueName` in the context's own key.
+  // The registry-backed property `value_name` in the context's own key.
   [[nodiscard]] HRESULT ReadText(const char16_t* value_name, BSTR* out);
   [[nodiscard]] HRESULT WriteText(const char16_t* value_name, BSTR text);
   [[nodiscard]] HRESULT ReadNumber(const char16_t* value_name, LONG* out);

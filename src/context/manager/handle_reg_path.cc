@@ -18,7 +18,7 @@ namespace {
                      static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
 }
 
-// Opens `subKey` with `access`; in create mode a key that cannot be opened is created.
+// Opens `sub_key` with `access`; in create mode a key that cannot be opened is created.
 bool OpenOrCreate(HKEY parent, const char16_t* sub_key, REGSAM access, bool create,
                   registry::UniqueKey* key) {
   if (OpenRegKey(parent, sub_key, 0, access, key->put()) == ERROR_SUCCESS) return true;

@@ -12,10 +12,10 @@ namespace ctxmgr::text {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
-// The longest prefix of `utf8` of at most `maxBytes` bytes that does not split a UTF-8 sequence.
+// The longest prefix of `utf8` of at most `max_bytes` bytes that does not split a UTF-8 sequence.
 std::size_t Utf8CutLength(std::string_view utf8, std::size_t max_bytes);
 
-// The longest prefix of `utf16` of at most `maxUnits` units that does not split a surrogate pair.
+// The longest prefix of `utf16` of at most `max_units` units that does not split a surrogate pair.
 std::size_t Utf16CutLength(std::u16string_view utf16, std::size_t max_units);
 
 }  // namespace ctxmgr::text
