@@ -65,8 +65,7 @@ void AddCommandCases(std::string* script) {
   *script += "_ctxmgr_command_options() {\n  case \"$1\" in\n";
   for (const CommandSpec* command : Commands()) {
     std::set<std::string, std::less<>> options;
-    for (const OptionSpec& option : command->options) options.insert(OptionWord(option.name));
-    if (!command->json.empty()) options.insert(OptionWord(kJsonOption.name));
+    for (const OptionSpec* option : OptionsOf(*command)) options.insert(OptionWord(option->name));
     Append(script, {"    ", Quoted(command->name), ") echo ", Words(options), " ;;\n"});
   }
   *script += "  esac\n}\n\n";
@@ -95,6 +94,11 @@ _ctxmgr_context_ids() {
   fi
 }
 
+# Whether a word names a bus as --bus takes it: system, session or TRANSPORT:...
+_ctxmgr_is_bus() {
+  [[ $1 == system || $1 == session || $1 =~ ^[a-z][a-z0-9-]*: ]]
+}
+
 _ctxmgr() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local -a words=()
@@ -103,8 +107,12 @@ _ctxmgr() {
     w=${COMP_WORDS[i]}
     if [[ -n $pending ]]; then
       [[ $pending == --store ]] && store=$w
+      # A bare --bus leaves the next word to the line unless it names a bus.
+      if [[ " $_ctxmgr_bus_valued " != *" $pending "* ]] || _ctxmgr_is_bus "$w"; then
+        pending=''
+        continue
+      fi
       pending=''
-      continue
     fi
     if [[ -z $ended ]]; then
       case $w in
@@ -123,6 +131,12 @@ _ctxmgr() {
   [[ $store == '~'/* ]] && store=$HOME/${store#'~'/}
 
   COMPREPLY=()
+  if [[ -n $pending && " $_ctxmgr_bus_valued " == *" $pending "* ]]; then
+    # The bus, or the line's next word after a bare --bus.
+    [[ $cur != -* && $cur != *:* ]] && COMPREPLY=($(compgen -W "system session" -- "$cur"))
+    ((${#COMPREPLY[@]} > 0)) && return 0
+    pending=''
+  fi
   if [[ -n $pending ]]; then
     if [[ " $_ctxmgr_directory_valued " == *" $pending "* ]]; then
       COMPREPLY=($(compgen -d -- "$cur"))
@@ -218,12 +232,17 @@ std::string BashCompletionScript() {
     global.insert(OptionWord(option.name));
     note_value(option);
   }
+  std::set<std::string, std::less<>> bus_valued;
   for (const CommandSpec* command : Commands()) {
-    for (const OptionSpec& option : command->options) note_value(option);
+    for (const OptionSpec* option : OptionsOf(*command)) {
+      note_value(*option);
+      if (option->takes == &IsBusName) bus_valued.insert(OptionWord(option->name));
+    }
   }
   Append(&script, {"_ctxmgr_valued=", Words(valued), "\n"});
   Append(&script, {"_ctxmgr_directory_valued=", Words(directory_valued), "\n"});
   Append(&script, {"_ctxmgr_file_valued=", Words(file_valued), "\n"});
+  Append(&script, {"_ctxmgr_bus_valued=", Words(bus_valued), "\n"});
   Append(&script, {"_ctxmgr_global=", Words(global), "\n"});
 
   std::set<std::string, std::less<>> properties;

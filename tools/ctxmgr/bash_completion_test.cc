@@ -80,12 +80,19 @@ TEST_F(BashCompletionTest, CompletesTheCommandsWordByWord) {
 TEST_F(BashCompletionTest, CompletesTheOptionsOfTheCommand) {
   EXPECT_EQ(Complete({"reg", "add", "HKLM\\Software", "--"}),
             (Words{"--value", "--type", "--data", "--separator", "--store", "--help", "--version",
-                   "--quiet"}));
+                   "--quiet", "--verbose"}));
   // A value after an option is not taken for an argument or a command word.
   EXPECT_EQ(Complete({"reg", "add", "--value", "x", "--t"}), (Words{"--type"}));
   const Words list = Complete({"list", "--"});
   EXPECT_TRUE(list.count("--json"));
+  EXPECT_TRUE(list.count("--bus"));
   EXPECT_FALSE(list.count("--value"));
+  EXPECT_FALSE(Complete({"reg", "query", "--"}).count("--bus"));
+  // --bus offers the buses; a bare one leaves the next word to the line, a named one does not.
+  EXPECT_EQ(Complete({"list", "--bus", "s"}), (Words{"session", "system"}));
+  EXPECT_EQ(Complete({"--bus", "li"}), (Words{"list"}));
+  EXPECT_EQ(Complete({"--bus", "system", "li"}), (Words{"list"}));
+  EXPECT_EQ(Complete({"--bus", "unix:path=/run/x", "wa"}), (Words{"watch"}));
 }
 
 TEST_F(BashCompletionTest, CompletesTheContextIdsOfTheStoreTheLineNames) {

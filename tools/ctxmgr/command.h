@@ -21,6 +21,11 @@ struct OptionSpec {
   std::string_view argument;  // what the option takes, as help shows it ("TYPE"); empty: a flag
   std::string_view help;
   bool repeats = false;  // may be given any number of times (Invocation::Values)
+  // For an option whose argument may be left out: what a bare --NAME stands for, and which next
+  // words are its argument (any other word stays a word of the line). Null: the argument is
+  // required.
+  std::string_view implied = {};
+  bool (*takes)(std::string_view word) = nullptr;
 };
 
 struct ArgumentSpec {
@@ -41,6 +46,11 @@ struct CommandSpec {
   // --json option.
   std::string_view json;
   Outcome (*run)(const Invocation&);
+  // The command's work is the manager's (or the store's through the service): it takes --bus,
+  // and a caller who is not the machine store's owner runs it against the service by itself
+  // (bus_choice.h). The option is added by the table; the command only opens its objects through
+  // context_session.h.
+  bool over_bus = false;
 };
 
 // A command line taken apart: the command it calls, its arguments and options (the global ones
@@ -60,11 +70,18 @@ struct Invocation {
 
 // The option that every command printing data has.
 inline constexpr OptionSpec kJsonOption = {"json", "", "print the result as JSON (shape below)"};
-// The commands whose work is the manager's take it: the manager is then the service's.
+// A bus's name as --bus takes it: "system", "session" or a D-Bus address (TRANSPORT:...).
+bool IsBusName(std::string_view word);
+// The option of the commands that run over the bus (CommandSpec::over_bus): the manager is then
+// the service's. A bare --bus is the system bus; the next word is its argument only when it names
+// a bus, so `ctxmgr --bus list` lists through the system bus.
 inline constexpr OptionSpec kBusOption = {
-    "bus", "WHERE",
-    "run against the service on the bus WHERE (system, session or a D-Bus address) instead of "
-    "in this process"};
-inline constexpr OptionSpec kBusOptions[] = {kBusOption};
+    "bus",
+    "WHERE",
+    "run against the service on the bus WHERE (system, session or a D-Bus address; the system "
+    "bus when left out) instead of in this process",
+    false,
+    "system",
+    &IsBusName};
 
 }  // namespace ctxmgr::cli

@@ -65,6 +65,11 @@ Outcome ParseCommandLine(std::span<const std::string> args, CommandLine* line) {
     // The command is not known yet; an option's name takes an argument in every command or in
     // none, so the next word can be told apart already.
     const OptionSpec* spec = FindAnyOption(option.name);
+    if (spec != nullptr && !spec->implied.empty() && !option.has_value &&
+        (i + 1 >= args.size() || spec->takes == nullptr || !spec->takes(args[i + 1]))) {
+      option.value = spec->implied;
+      option.has_value = true;
+    }
     if (spec != nullptr && !spec->argument.empty() && !option.has_value) {
       if (i + 1 >= args.size()) {
         return UsageError(Concatenate({"option ", option.spelled, " needs ", spec->argument}));

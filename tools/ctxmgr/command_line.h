@@ -1,7 +1,9 @@
 // Takes a command line apart as the tool's convention says: options anywhere on the line, as
 // --name VALUE or --name=VALUE, -h for --help, `--` ends the options; a lone `-` and a negative
-// number are arguments. The command is the longest run of leading words that names one. A wrong
-// line is refused with E_INVALIDARG naming the argument, before anything is read or written.
+// number are arguments. An option whose argument may be left out (--bus) takes the next word only
+// when that word is one of its values. The command is the longest run of leading words that names
+// one. A wrong line is refused with E_INVALIDARG naming the argument, before anything is read or
+// written.
 #pragma once
 
 #include <span>

@@ -1,5 +1,8 @@
 #include "command_table.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "commands.h"
 
 namespace ctxmgr::cli {
@@ -46,6 +49,8 @@ constexpr OptionSpec kGlobalOptions[] = {
     {"help", "", "print the help of the command and do nothing else"},
     {"version", "", "print the tool's version and do nothing else"},
     {"quiet", "", "show no progress line on long work (shown only on a terminal)"},
+    {"verbose", "",
+     "say on stderr where the command runs (in this process or the service on a bus) and why"},
 };
 
 // Whether `words` begins with the words of `name` ("reg query").
@@ -71,9 +76,28 @@ const OptionSpec* FindIn(std::span<const OptionSpec> options, std::string_view n
 
 }  // namespace
 
+bool IsBusName(std::string_view word) {
+  if (word == "system" || word == "session") return true;
+  // A D-Bus address begins with its transport's name and a colon: unix:path=..., tcp:host=...
+  const std::size_t colon = word.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !std::islower(word[0])) return false;
+  return std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return std::islower(static_cast<unsigned char>(c)) ||
+           std::isdigit(static_cast<unsigned char>(c)) || c == '-';
+  });
+}
+
 std::span<const CommandSpec* const> Commands() { return kCommands; }
 
 std::span<const OptionSpec> GlobalOptions() { return kGlobalOptions; }
+
+std::vector<const OptionSpec*> OptionsOf(const CommandSpec& command) {
+  std::vector<const OptionSpec*> options;
+  for (const OptionSpec& option : command.options) options.push_back(&option);
+  if (command.over_bus) options.push_back(&kBusOption);
+  if (!command.json.empty()) options.push_back(&kJsonOption);
+  return options;
+}
 
 const CommandSpec* FindCommand(std::span<const std::string> words, std::size_t* used) {
   const CommandSpec* best = nullptr;
@@ -91,6 +115,7 @@ const CommandSpec* FindCommand(std::span<const std::string> words, std::size_t* 
 
 const OptionSpec* FindOption(const CommandSpec& command, std::string_view name) {
   if (const OptionSpec* own = FindIn(command.options, name)) return own;
+  if (command.over_bus && name == kBusOption.name) return &kBusOption;
   if (!command.json.empty() && name == kJsonOption.name) return &kJsonOption;
   return FindIn(kGlobalOptions, name);
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command.h"
 
@@ -14,12 +15,17 @@ namespace ctxmgr::cli {
 
 std::span<const CommandSpec* const> Commands();
 
-// --store DIR, -h/--help, --version: taken anywhere on the line, by every command.
+// --store DIR, -h/--help, --version, --quiet, --verbose: taken anywhere on the line, by every
+// command.
 std::span<const OptionSpec> GlobalOptions();
 
 // The command whose name is the longest run of leading `words`; `used` is set to its number of
 // words. Null when none matches.
 const CommandSpec* FindCommand(std::span<const std::string> words, std::size_t* used);
+
+// The command's options as help lists them: its own, then --bus where it runs over the bus, then
+// --json where it prints data.
+std::vector<const OptionSpec*> OptionsOf(const CommandSpec& command);
 
 // The option `name` of `command` (its own, --json where it prints data, or a global one), or null.
 const OptionSpec* FindOption(const CommandSpec& command, std::string_view name);

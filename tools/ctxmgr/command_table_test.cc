@@ -40,8 +40,21 @@ TEST(CommandTableTest, EveryDescriptionIsCompleteAndItsNamesMeanOneThing) {
       const OptionSpec* first = FindAnyOption(option.name);
       ASSERT_NE(first, nullptr);
       EXPECT_EQ(first->argument.empty(), option.argument.empty());
+      EXPECT_EQ(first->implied, option.implied);
+      EXPECT_EQ(first->takes, option.takes);
       for (const OptionSpec& global : GlobalOptions()) EXPECT_NE(global.name, option.name);
     }
+  }
+}
+
+TEST(CommandTableTest, ABusIsNamedByItsOwnWordOrByAnAddress) {
+  for (const char* word : {"system", "session", "unix:path=/run/dbus/system_bus_socket",
+                           "tcp:host=localhost,port=1", "unix:abstract=x", "nonce-tcp:x=1"}) {
+    EXPECT_TRUE(IsBusName(word)) << word;
+  }
+  for (const char* word : {"", "list", "System", "#Mfg#Class", ":1.42", "C:\\state.ini",
+                           "HKLM\\A:B", "state.ini", "--count"}) {
+    EXPECT_FALSE(IsBusName(word)) << word;
   }
 }
 
@@ -117,7 +130,29 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"reg", "add", "K", "--type"}, "", {}, {}, "option --type needs TYPE"},
         ParseCase{
             {"reg", "add", "K", "--value", "a", "--value=b"}, "", {}, {}, "option --value is"},
-        ParseCase{{"--recursive", "frobnicate"}, "", {}, {}, "unknown option --recursive"}));
+        ParseCase{{"--recursive", "frobnicate"}, "", {}, {}, "unknown option --recursive"},
+        // --bus takes the next word only when it names a bus; bare, it is the system bus.
+        ParseCase{{"--bus", "list"}, "list", {}, {{"bus", "system"}}, ""},
+        ParseCase{{"list", "--bus"}, "list", {}, {{"bus", "system"}}, ""},
+        ParseCase{{"--bus", "session", "list"}, "list", {}, {{"bus", "session"}}, ""},
+        ParseCase{{"--bus", "system", "list"}, "list", {}, {{"bus", "system"}}, ""},
+        ParseCase{{"--bus", "unix:path=/run/b", "show", "#M"},
+                  "show",
+                  {"#M"},
+                  {{"bus", "unix:path=/run/b"}},
+                  ""},
+        ParseCase{{"show", "--bus", "#M#C"}, "show", {"#M#C"}, {{"bus", "system"}}, ""},
+        ParseCase{{"watch", "--bus", "--count", "2"},
+                  "watch",
+                  {},
+                  {{"bus", "system"}, {"count", "2"}},
+                  ""},
+        ParseCase{{"get", "--bus=list", "#M", "ContextID"},
+                  "get",
+                  {"#M", "ContextID"},
+                  {{"bus", "list"}},
+                  ""},
+        ParseCase{{"--bus", "reg", "query", "K"}, "", {}, {}, "unknown option --bus"}));
 
 TEST(CheckArgumentsTest, CountsArgumentsAgainstTheDescription) {
   struct Case {
@@ -147,12 +182,17 @@ TEST(HelpTextTest, NamesEveryOptionWithItsArgument) {
             "ctxmgr reg add KEY [--value NAME] [--type TYPE] [--data DATA] [--separator SEP]");
   for (const CommandSpec* command : Commands()) {
     const std::string help = CommandHelp(*command);
-    for (const OptionSpec& option : command->options) {
-      const std::string shown = option.argument.empty()
-                                    ? Concatenate({"  --", option.name})
-                                    : Concatenate({"  --", option.name, " ", option.argument});
+    for (const OptionSpec* option : OptionsOf(*command)) {
+      std::string shown = Concatenate({"  --", option->name});
+      if (!option->argument.empty()) {
+        shown += option->implied.empty() ? Concatenate({" ", option->argument})
+                                         : Concatenate({" [", option->argument, "]"});
+      }
       EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
     }
+    EXPECT_EQ(help.find("--bus") != std::string::npos,
+              command->over_bus || command->name == "doctor")
+        << command->name;
     EXPECT_EQ(help.find("--json") != std::string::npos, !command->json.empty()) << command->name;
   }
 }

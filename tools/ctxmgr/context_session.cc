@@ -43,16 +43,22 @@ std::shared_ptr<bus::BusClient>& TheClient() {
   return *client;
 }
 
-Outcome OpenServiceManager(ComPtr<DIQXKVOCtxMgr>* manager) {
+Outcome ConnectClient(const std::string& where) {
   std::shared_ptr<bus::BusClient>& client = TheClient();
-  if (!client) {
-    auto types = std::make_shared<bus::TypeRegistry>();
-    types->AddLibrary(resources::DispatchTables(), resources::ProxyFactories());
-    const HRESULT connected = bus::BusClient::Connect(BusWhere()->c_str(), types, &client);
-    if (FAILED(connected)) {
-      return {connected, Concatenate({"cannot reach the service on the bus ", *BusWhere()})};
-    }
+  if (client) return {};
+  auto types = std::make_shared<bus::TypeRegistry>();
+  types->AddLibrary(resources::DispatchTables(), resources::ProxyFactories());
+  const HRESULT connected = bus::BusClient::Connect(where.c_str(), types, &client);
+  if (FAILED(connected)) {
+    client.reset();
+    return {connected, Concatenate({"cannot reach the service on the bus ", where})};
   }
+  return {};
+}
+
+Outcome OpenServiceManager(ComPtr<DIQXKVOCtxMgr>* manager) {
+  if (Outcome connected = ConnectClient(*BusWhere()); !connected.ok()) return connected;
+  std::shared_ptr<bus::BusClient>& client = TheClient();
   const HRESULT created = client->CreateInstance(u"QXKVO.CtxMgr", DIQXKVOCtxMgr::kIid,
                                                  reinterpret_cast<void**>(manager->GetAddressOf()));
   if (FAILED(created)) return {created, "the service cannot create a context manager"};
@@ -64,6 +70,19 @@ Outcome OpenServiceManager(ComPtr<DIQXKVOCtxMgr>* manager) {
 void UseBus(const std::string& where) { BusWhere() = where; }
 
 bool UsingBus() { return BusWhere().has_value(); }
+
+Outcome ConnectService(const std::string& where) {
+  if (Outcome connected = ConnectClient(where); !connected.ok()) return connected;
+  bus::MessageHandle pong;
+  const HRESULT answered = TheClient()->RootCall("org.freedesktop.DBus.Peer", "Ping", "", &pong);
+  if (FAILED(answered)) {
+    TheClient().reset();
+    return {answered, Concatenate({"the service on the bus ", where, " does not answer"})};
+  }
+  return {};
+}
+
+bus::BusClient* ServiceClient() { return UsingBus() ? TheClient().get() : nullptr; }
 
 std::u16string FileForManager(const std::u16string& file) {
   if (!UsingBus()) return file;

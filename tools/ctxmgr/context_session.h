@@ -12,6 +12,10 @@
 #include "platform/object/com_ptr.h"
 #include "resources/ctxmgr_interfaces.h"
 
+namespace ctxmgr::bus {
+class BusClient;
+}  // namespace ctxmgr::bus
+
 namespace ctxmgr::cli {
 
 // Writes the served classes' entries into a store that lacks them, so that a fresh store works
@@ -23,6 +27,13 @@ Outcome RegisterServedClassesIfMissing();
 // the manager lives in this process.
 void UseBus(const std::string& where);
 bool UsingBus();
+
+// Connects the program's one client to the service on `where` and checks that the service answers
+// (a ping, which also starts a service that D-Bus activates). OpenManager connects by itself; this
+// is for a caller that must know first whether the service is there.
+Outcome ConnectService(const std::string& where);
+// The program's client while it runs over the bus (for the events of watch), else null.
+bus::BusClient* ServiceClient();
 
 Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager);
 

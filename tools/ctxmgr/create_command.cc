@@ -122,6 +122,7 @@ const CommandSpec kCreateCommand = {
     .options = kOptions,
     .json = R"(  {"id": "#Mfg#Class#Instance", "install_index": 2})",
     .run = &Create,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

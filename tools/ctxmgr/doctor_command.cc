@@ -70,8 +70,10 @@ Outcome Doctor(const Invocation& invocation) {
 constexpr OptionSpec kOptions[] = {
     {"plugin-dir", "DIR",
      "the plug-in directory to check (default: CTXMGR_PLUGIN_DIR, else /usr/lib/ctxmgr/plugins)"},
-    {"bus", "ADDRESS",
-     "look for the service on the D-Bus bus at ADDRESS (default: the system bus)"},
+    {"bus", "WHERE",
+     "look for the service on the bus WHERE: system (the default, also for a bare --bus), "
+     "session or a D-Bus address",
+     false, kBusOption.implied, kBusOption.takes},
 };
 
 }  // namespace

@@ -41,9 +41,10 @@ const CommandSpec kExpandCommand = {
         "Expand the place-holders of TEXT with a context's strings; exit status 3 "
         "(S_FALSE) when one is left, the text being printed all the same.",
     .arguments = kArguments,
-    .options = kBusOptions,
+    .options = {},
     .json = R"(  {"text": "/home/user/Pictures/scan.png"})",
     .run = &Expand,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -45,9 +45,10 @@ const CommandSpec kFuncGetCommand = {
     .name = "func get",
     .summary = "Print a datum of a device instance's function.",
     .arguments = kArguments,
-    .options = kBusOptions,
+    .options = {},
     .json = R"(  {"data": "600"})",
     .run = &FunctionGet,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

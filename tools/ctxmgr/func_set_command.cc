@@ -45,9 +45,10 @@ const CommandSpec kFuncSetCommand = {
     .name = "func set",
     .summary = "Write a datum of a device instance's function (its key is made when missing).",
     .arguments = kArguments,
-    .options = kBusOptions,
+    .options = {},
     .json = "",
     .run = &FunctionSet,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -23,9 +23,10 @@ const CommandSpec kGetCommand = {
         "Print one property of a context (a string property without a value prints an "
         "empty line; a number property without one fails).",
     .arguments = kArguments,
-    .options = kBusOptions,
+    .options = {},
     .json = R"(  {"name": "SerialNumber", "value": "SN-1"}   (value: a string, a number or null))",
     .run = &Get,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -14,8 +14,10 @@ std::string OptionUsage(const OptionSpec& option) {
   std::string text = "--";
   text += option.name;
   if (!option.argument.empty()) {
-    text += ' ';
+    const bool optional = !option.implied.empty();
+    text += optional ? " [" : " ";
     text += option.argument;
+    if (optional) text += ']';
     if (option.repeats) text += " ...";
   }
   return text;
@@ -75,12 +77,11 @@ std::string UsageLine(const CommandSpec& command) {
   std::string line = "ctxmgr ";
   line += command.name;
   line += ArgumentsUsage(command);
-  for (const auto& option : command.options) {
+  for (const OptionSpec* option : OptionsOf(command)) {
     line += " [";
-    line += OptionUsage(option);
+    line += OptionUsage(*option);
     line += ']';
   }
-  if (!command.json.empty()) line += " [--json]";
   return line;
 }
 
@@ -94,10 +95,9 @@ std::string CommandHelp(const CommandSpec& command) {
     text += "\narguments:\n";
     for (const auto& argument : command.arguments) AddEntry(argument.name, argument.help, &text);
   }
-  if (!command.options.empty() || !command.json.empty()) {
+  if (const auto options = OptionsOf(command); !options.empty()) {
     text += "\noptions:\n";
-    for (const auto& option : command.options) AddEntry(OptionUsage(option), option.help, &text);
-    if (!command.json.empty()) AddEntry(OptionUsage(kJsonOption), kJsonOption.help, &text);
+    for (const OptionSpec* option : options) AddEntry(OptionUsage(*option), option->help, &text);
   }
   text += "\nglobal options:\n";
   for (const auto& option : GlobalOptions()) {

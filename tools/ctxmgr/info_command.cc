@@ -51,6 +51,7 @@ const CommandSpec kInfoCommand = {
     .options = {},
     .json = R"(  {"contextID": "#Mfg#Class#Instance", "dataFileName": "Class-Instance.ini"})",
     .run = &Info,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -19,9 +19,10 @@ const CommandSpec kListCommand = {
         "List every context the store holds for the manufacturer, in load order, with its "
         "level (1 manufacturer, 2 product class, 3 device instance).",
     .arguments = {},
-    .options = kBusOptions,
+    .options = {},
     .json = R"(  [{"id": "#Mfg#Class", "level": 2}, ...])",
     .run = &List,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -23,7 +23,6 @@ constexpr ArgumentSpec kArguments[] = {
 
 constexpr OptionSpec kOptions[] = {
     kPrefixOption,
-    kBusOption,
     {"then-list", "", "list the contexts the manager holds after the load, as ctxmgr list does"},
 };
 
@@ -39,6 +38,7 @@ const CommandSpec kLoadCommand = {
     .options = kOptions,
     .json = R"(  with --then-list: [{"id": "#Mfg#Class", "level": 2}, ...])",
     .run = &Load,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

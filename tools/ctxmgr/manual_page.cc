@@ -32,8 +32,10 @@ std::string OptionTerm(const OptionSpec& option) {
   term += RoffText(option.name);
   term += "\\fR";
   if (!option.argument.empty()) {
-    term += ' ';
+    const bool optional = !option.implied.empty();
+    term += optional ? " [" : " ";
     term += Italic(option.argument);
+    if (optional) term += ']';
   }
   return term;
 }
@@ -52,12 +54,11 @@ std::string Synopsis(const CommandSpec& command) {
     if (argument.repeats) line += "...";
     if (argument.optional) line += ']';
   }
-  for (const OptionSpec& option : command.options) {
+  for (const OptionSpec* option : OptionsOf(command)) {
     line += " [";
-    line += OptionTerm(option);
+    line += OptionTerm(*option);
     line += ']';
   }
-  if (!command.json.empty()) line += " [\\fB\\-\\-json\\fR]";
   return line;
 }
 
@@ -82,10 +83,9 @@ void AddCommand(const CommandSpec& command, std::string* page) {
     }
     page->append(".RE\n");
   }
-  if (!command.options.empty() || !command.json.empty()) {
+  if (const auto options = OptionsOf(command); !options.empty()) {
     page->append(".RS\n");
-    for (const OptionSpec& option : command.options) AddOption(option, page);
-    if (!command.json.empty()) AddOption(kJsonOption, page);
+    for (const OptionSpec* option : options) AddOption(*option, page);
     page->append(".RE\n");
   }
   if (!command.json.empty()) {

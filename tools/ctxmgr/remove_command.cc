@@ -41,6 +41,7 @@ const CommandSpec kRemoveCommand = {
     .options = {},
     .json = "",
     .run = &Remove,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

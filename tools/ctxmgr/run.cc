@@ -1,7 +1,10 @@
 #include "run.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "broadcast_publisher.h"
+#include "bus_choice.h"
 #include "command_line.h"
 #include "command_table.h"
 #include "commands.h"
@@ -78,21 +81,23 @@ int Run(std::span<const std::string> args) {
                          invocation.command);
     }
   }
-  // The commands that take kBusOption; doctor's --bus names the bus it looks at.
-  if (const auto where = invocation.Value("bus"); where && invocation.command->name != "doctor") {
-    if (where->empty()) {
-      return ReportUsage(UsageError("--bus needs system, session or an address"),
-                         invocation.command);
-    }
-    UseBus(*where);
+  if (const auto where = invocation.Value("bus"); where && where->empty()) {
+    return ReportUsage(UsageError("--bus needs system, session or an address"), invocation.command);
   }
+  const BusChoice choice = ChooseBus(invocation);
+  if (invocation.Has("verbose")) Print(stderr, choice.reason + "\n");
+  if (choice.bus) UseBus(*choice.bus);
+  std::optional<BroadcastPublisher> publisher;
+  if (!choice.bus && !invocation.Has("store")) publisher.emplace();
   registry::SetStoreWaitNotice(&AnnounceStoreWait);
   registry::ClearStoreProblem();
   const Outcome outcome = invocation.command->run(invocation);
   std::fflush(stdout);
   if (outcome.usage()) return ReportUsage(outcome, invocation.command);
   if (!outcome.ok()) {
-    Print(stderr, ErrorText(outcome) + "\n");
+    std::string error = ErrorText(outcome);
+    if (!choice.unreachable.empty()) error += Concatenate({"; ", choice.unreachable});
+    Print(stderr, error + "\n");
   } else if (outcome.code() == S_FALSE && !outcome.message().empty()) {
     Print(stderr, Concatenate({"S_FALSE: ", outcome.message(), "\n"}));
   }

@@ -18,7 +18,7 @@ constexpr ArgumentSpec kArguments[] = {
      "and lines stay, nothing is deleted"},
 };
 
-constexpr OptionSpec kOptions[] = {kPrefixOption, kBusOption};
+constexpr OptionSpec kOptions[] = {kPrefixOption};
 
 }  // namespace
 
@@ -32,6 +32,7 @@ const CommandSpec kSaveCommand = {
     .options = kOptions,
     .json = {},
     .run = &Save,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -19,9 +19,10 @@ const CommandSpec kSetCommand = {
     .name = "set",
     .summary = "Write one property of a context.",
     .arguments = kArguments,
-    .options = kBusOptions,
+    .options = {},
     .json = "",
     .run = &Set,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -42,9 +42,10 @@ const CommandSpec kSettingsGetCommand = {
     .name = "settings get",
     .summary = "Print a setting of the manager (PCFriendlyName falls back on the computer's name).",
     .arguments = kArguments,
-    .options = kBusOptions,
+    .options = {},
     .json = R"(  {"name": "DefaultLocaleID", "value": 1033})",
     .run = &SettingsGet,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -39,9 +39,10 @@ const CommandSpec kSettingsSetCommand = {
         "Write a setting of the manager (ManufacturerName writes \"Manufacturer\" into "
         "that manufacturer's key; the default manufacturer stays as it is).",
     .arguments = kArguments,
-    .options = kBusOptions,
+    .options = {},
     .json = "",
     .run = &SettingsSet,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

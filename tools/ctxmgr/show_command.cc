@@ -43,11 +43,12 @@ const CommandSpec kShowCommand = {
     .name = "show",
     .summary = "Show every property of a context, its registry path and its strings.",
     .arguments = kArguments,
-    .options = kBusOptions,
+    .options = {},
     .json = R"(  {"id": "#Mfg#Class#Inst", "level": 3, "registryPath": "Software\\...",
    "properties": {"InstallIndex": 1, "SerialNumber": null, ...},
    "strings": [{"name": "Serial", "id": 0, "value": "42"}, ...]})",
     .run = &Show,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -26,9 +26,10 @@ const CommandSpec kStringsCommand = {
     .name = "strings",
     .summary = "List the strings of a context as NAME=VALUE.",
     .arguments = kArguments,
-    .options = kBusOptions,
+    .options = {},
     .json = R"(  [{"name": "Serial", "id": 0, "value": "42"}, ...])",
     .run = &Strings,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

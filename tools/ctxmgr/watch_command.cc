@@ -1,5 +1,5 @@
-// ctxmgr watch [--count N]: prints "added ID" / "removed ID" for every change the context manager
-// hears, until N changes were printed or the tool is stopped.
+// ctxmgr watch [--count N] [--bus [WHERE]] [--json]: prints "added ID" / "removed ID" for every
+// change the context manager hears, until N changes were printed or the tool is stopped.
 #include "commands.h"
 #include "context_session.h"
 #include "watch_events.h"
@@ -15,7 +15,7 @@ Outcome Watch(const Invocation& invocation) {
     }
     if (count < 1) return UsageError("--count must be 1 or more");
   }
-  return WatchContextChanges(count, {});
+  return WatchContextChanges(count, invocation.Json(), {});
 }
 
 constexpr OptionSpec kOptions[] = {
@@ -28,11 +28,14 @@ const CommandSpec kWatchCommand = {
     .name = "watch",
     .summary =
         "Print \"added ID\" or \"removed ID\" for each context change the context manager "
-        "hears, as it happens.",
+        "hears, as it happens; with --bus, the service's manager, which hears every program's "
+        "changes.",
     .arguments = {},
     .options = kOptions,
-    .json = "",
+    .json =
+        R"(  one object a line, as each change happens: {"event": "added", "id": "#Mfg#Class"})",
     .run = &Watch,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

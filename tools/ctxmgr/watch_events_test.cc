@@ -21,7 +21,8 @@ TEST(WatchEventsTest, PrintsEachChangeOfAnotherManagerInOrder) {
   std::promise<void> listening;
   Outcome watched;
   testing::internal::CaptureStdout();
-  std::thread watcher([&] { watched = WatchContextChanges(2, [&] { listening.set_value(); }); });
+  std::thread watcher(
+      [&] { watched = WatchContextChanges(2, false, [&] { listening.set_value(); }); });
   listening.get_future().wait();
   ComPtr<DIQXKVOCtxMgr> manager;
   ASSERT_EQ(OpenManager(&manager).code(), S_OK);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/registry/internal/database.h"
+#include "platform/registry/internal/store_trust.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -79,6 +80,15 @@ bool UseStateDirectory(const std::string& directory, std::string* problem) {
 
 std::string MachineDatabasePath() {
   return StateDirectory().value_or(kDefaultStateDirectory) + "/machine.db";
+}
+
+std::optional<unsigned> MachineStoreOwner() {
+  const std::string directory = RealPath(DirectoryOf(MachineDatabasePath()));
+  struct stat info {};
+  if (directory.empty() || ::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return std::nullopt;
+  }
+  return info.st_uid;
 }
 
 std::string UserDatabasePath() {

@@ -3,6 +3,7 @@
 // demonstrations never touch the machine's store.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ctxmgr::registry {
@@ -18,6 +19,11 @@ bool UseStateDirectory(const std::string& directory, std::string* problem = null
 // <state>/machine.db, state = the directory given above, else CTXMGR_STATE_DIR, else
 // /var/lib/ctxmgr.
 std::string MachineDatabasePath();
+// The user the machine store belongs to (the owner of the directory MachineDatabasePath names,
+// through any symbolic links, as the store itself judges it), or nothing when that directory is
+// not there or cannot be looked at. Only its owner opens the store; anyone else goes through the
+// service.
+std::optional<unsigned> MachineStoreOwner();
 // <state>/users/<uid>.db when a state directory is given or the caller is root; otherwise
 // ${XDG_STATE_HOME:-$HOME/.local/state}/ctxmgr/user.db, where only an absolute XDG_STATE_HOME
 // or HOME counts (HOME else comes from the password database). Empty when the caller has no
