@@ -1,5 +1,7 @@
 // ctxmgr watch [--count N] [--bus [WHERE]] [--json]: prints "added ID" / "removed ID" for every
 // change the context manager hears, until N changes were printed or the tool is stopped.
+#include <cstdio>
+
 #include "commands.h"
 #include "context_session.h"
 #include "watch_events.h"
@@ -15,7 +17,15 @@ Outcome Watch(const Invocation& invocation) {
     }
     if (count < 1) return UsageError("--count must be 1 or more");
   }
-  return WatchContextChanges(count, invocation.Json(), {});
+  // A script that starts a watch before it makes changes learns here that none will be missed.
+  const auto listening = [&invocation] {
+    if (!invocation.Has("verbose")) return;
+    std::fputs(UsingBus() ? "listening to the service's context manager\n"
+                          : "listening to the context manager\n",
+               stderr);
+    std::fflush(stderr);
+  };
+  return WatchContextChanges(count, invocation.Json(), listening);
 }
 
 constexpr OptionSpec kOptions[] = {
