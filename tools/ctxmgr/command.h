@@ -78,8 +78,10 @@ bool IsBusName(std::string_view word);
 inline constexpr OptionSpec kBusOption = {
     "bus",
     "WHERE",
-    "run against the service on the bus WHERE (system, session or a D-Bus address; the system "
-    "bus when left out) instead of in this process",
+    "run against the service on the bus WHERE (system, session or a D-Bus address such as "
+    "unix:path=/run/x) instead of in this process. A bare --bus is the system bus: the next word "
+    "is WHERE only when it names a bus. Without --bus and --store, a user who is not the machine "
+    "store's owner is answered by the service on the system bus",
     false,
     "system",
     &IsBusName};

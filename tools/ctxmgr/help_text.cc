@@ -124,6 +124,8 @@ std::string CommandList(std::string_view family) {
   }
   text +=
       "\nOptions may stand anywhere on the line, as --name VALUE or --name=VALUE; -- ends them.\n"
+      "A bare --bus is the system bus, and takes the next word only when it is system, session\n"
+      "or a D-Bus address (ctxmgr --bus list lists through the system bus's service).\n"
       "Exit status: 0 done, 1 the operation failed (the error line names the code), 2 the\n"
       "command line was wrong, 3 the operation answered S_FALSE. See ctxmgr help COMMAND.\n";
   return text;

@@ -118,7 +118,11 @@ constexpr std::string_view kEnvironment =
     "\\fBHOME\\fR\n"
     "When \\fBXDG_STATE_HOME\\fR is not set the per-user store is "
     "\\fI$HOME/.local/state/ctxmgr/user.db\\fR; without an absolute \\fBHOME\\fR the home of the "
-    "password database is taken.\n";
+    "password database is taken.\n"
+    ".TP\n"
+    "\\fBDBUS_SYSTEM_BUS_ADDRESS\\fR\n"
+    "The system bus, where the service is reached and the changes are published, instead of "
+    "the standard one.\n";
 
 std::string Files() {
   std::string text =
@@ -181,7 +185,14 @@ std::string ToolManualPage(std::string_view version) {
       "its product classes and their device instances), their properties, strings and function "
       "data, the manager's settings, and the registry store they live in, which it can export "
       "to and import from .reg text files. It works on the store directly, in the calling "
-      "process.\n"
+      "process, or, for the commands that take \\fB\\-\\-bus\\fR, against the service "
+      "\\fBqxctxsvc\\fR(8). A bare \\fB\\-\\-bus\\fR is the system bus; the word after "
+      "it is its argument only when it is \\fBsystem\\fR, \\fBsession\\fR or a D\\-Bus "
+      "address. Without \\fB\\-\\-bus\\fR and \\fB\\-\\-store\\fR, a user who is not "
+      "the machine store's owner is answered by the service on the system bus by itself; "
+      "\\fB\\-\\-verbose\\fR says which and why. A change made in the calling process on "
+      "the machine store is also published on the system bus, so that the service's managers "
+      "and \\fBwatch \\-\\-bus\\fR hear it.\n"
       ".PP\n"
       "Options may stand anywhere on the line, as \\fB\\-\\-name\\fR \\fIVALUE\\fR or "
       "\\fB\\-\\-name\\fR=\\fIVALUE\\fR; \\fB\\-\\-\\fR ends them. Commands that print data "

@@ -33,9 +33,9 @@ std::string StoreAdvice(const registry::StoreProblem& problem) {
              "-wal and -shm files away to start afresh)";
     case Kind::kNotOwner:
       return "the store " + problem.file + " belongs to user " + std::to_string(problem.owner) +
-             " and only its owner opens it; reach it through the ctxmgr service (--bus, once the "
-             "service is installed) or use a store of your own (--store DIR or "
-             "CTXMGR_STATE_DIR)";
+             " and only its owner opens it; reach it through the ctxmgr service (which the "
+             "commands that run over the bus try on the system bus by themselves, or --bus "
+             "WHERE) or use a store of your own (--store DIR or CTXMGR_STATE_DIR)";
     case Kind::kUntrusted:
       return "the store " + problem.file + " is not used: " + problem.detail;
   }
