@@ -144,6 +144,7 @@ ServiceBridge::~ServiceBridge() = default;
 int ServiceBridge::Start() {
   int r = AddClassFactoryObject(this, &slots_);
   if (r < 0) return r;
+  if ((r = AddServiceObject(this, &slots_)) < 0) return r;
   for (const std::unique_ptr<BusInterface>& type : types_.interfaces()) {
     if (type->is_event) continue;
     vtables_.push_back(BuildVtable(*type, &ServiceBridge::OnMethod));

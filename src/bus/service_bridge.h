@@ -1,7 +1,8 @@
 // The service side of the bridge: serves the objects of any type library on a bus connection.
 //
 //   /QXKVO                 QXKVO.ClassFactory: CreateInstance by ProgID or CLSID text (through
-//                          CoCreateInstance), Release, Interfaces; QXKVO.Broadcast's signal
+//                          CoCreateInstance), Release, Interfaces; QXKVO.Events; QXKVO.Service
+//                          (Version); QXKVO.Broadcast's signal
 //   /QXKVO/Object/<n>      every object handed to a client, with one D-Bus interface
 //                          QXKVO.<name> per interface of the registry that it answers, one
 //                          method per member (get_X / put_X for properties)
@@ -60,5 +61,7 @@ class ServiceBridge {
 // The handlers of QXKVO.ClassFactory at /QXKVO (class_factory_object.cc).
 // Adds its slots (the factory's and the broadcast's description) to `slots`.
 int AddClassFactoryObject(ServiceBridge* bridge, std::vector<SlotHandle>* slots);
+// QXKVO.Service at /QXKVO, the build's version (service_object.cc); adds its slot to `slots`.
+int AddServiceObject(ServiceBridge* bridge, std::vector<SlotHandle>* slots);
 
 }  // namespace ctxmgr::bus

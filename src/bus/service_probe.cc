@@ -11,6 +11,28 @@ namespace {
 
 constexpr std::uint64_t kProbeTimeoutMicroseconds = 3'000'000;
 
+std::string Why(const BusError& error, int called) {
+  return error.message() != nullptr ? error.message() : std::strerror(-called);
+}
+
+// True when the bus names the service among those it can start.
+bool Activatable(sd_bus* bus) {
+  sd_bus_message* raw = nullptr;
+  BusError error;
+  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "ListActivatableNames", error.get(), &raw,
+                         "") < 0) {
+    return false;
+  }
+  MessageHandle reply(raw);
+  if (sd_bus_message_enter_container(reply.get(), 'a', "s") <= 0) return false;
+  const char* name = nullptr;
+  while (sd_bus_message_read_basic(reply.get(), 's', &name) > 0) {
+    if (std::strcmp(name, kServiceName) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ServiceProbe ProbeService(const char* where) {
@@ -30,24 +52,40 @@ ServiceProbe ProbeService(const char* where) {
   MessageHandle reply(raw);
   int owned = 0;
   if (called < 0 || sd_bus_message_read(reply.get(), "b", &owned) < 0) {
-    probe.detail = error.message() != nullptr ? error.message() : std::strerror(-called);
+    probe.detail = Why(error, called);
     return probe;
   }
   if (owned == 0) {
-    probe.state = ServiceProbe::State::kNoService;
+    probe.state = Activatable(bus.get()) ? ServiceProbe::State::kActivatable
+                                         : ServiceProbe::State::kNoService;
     return probe;
   }
-  BusError ping_error;
+  BusError version_error;
   raw = nullptr;
-  called = sd_bus_call_method(bus.get(), kServiceName, kRootPath, "org.freedesktop.DBus.Peer",
-                              "Ping", ping_error.get(), &raw, "");
-  MessageHandle pong(raw);
+  // Sent to the owner's unique name would be the same; the well-known name is what a client uses.
+  called = sd_bus_call_method(bus.get(), kServiceName, kRootPath, kServiceInterface, kVersionMethod,
+                              version_error.get(), &raw, "");
+  MessageHandle answer(raw);
   if (called < 0) {
+    // A service from before the version call answers that it does not know it: it answers.
+    if (sd_bus_error_has_names(version_error.get(), SD_BUS_ERROR_UNKNOWN_METHOD,
+                               SD_BUS_ERROR_UNKNOWN_INTERFACE, SD_BUS_ERROR_UNKNOWN_OBJECT)) {
+      probe.state = ServiceProbe::State::kAnswers;
+      return probe;
+    }
     probe.state = ServiceProbe::State::kNoAnswer;
-    probe.detail = ping_error.message() != nullptr ? ping_error.message() : std::strerror(-called);
+    probe.detail = Why(version_error, called);
+    return probe;
+  }
+  int32_t hr = 0;
+  const char* version = nullptr;
+  if (sd_bus_message_read(answer.get(), "is", &hr, &version) < 0 || hr < 0) {
+    probe.state = ServiceProbe::State::kNoAnswer;
+    probe.detail = "its version call answered no version";
     return probe;
   }
   probe.state = ServiceProbe::State::kAnswers;
+  probe.version = version;
   return probe;
 }
 

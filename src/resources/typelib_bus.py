@@ -28,6 +28,9 @@ FIXED = [
         ("method", "Unadvise", [("in", "o", "object"), ("in", "s", "event_interface"),
                                 ("in", "u", "cookie"), ("out", "i", "hr")]),
     ]),
+    ("QXKVO.Service", "/QXKVO", [
+        ("method", "Version", [("out", "i", "hr"), ("out", "s", "version")]),
+    ]),
     ("QXKVO.Broadcast", "/QXKVO", [
         ("signal", "Message", [("out", "s", "message_name"), ("out", "s", "context_id"),
                                ("out", "u", "change_kind")]),

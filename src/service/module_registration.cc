@@ -152,7 +152,7 @@ HRESULT UnregisterModule(const InstallSetup& setup) {
 }
 
 InstallSetup& DefaultInstallSetup() {
-  static InstallSetup setup{text::Utf8ToUtf16(files::CurrentProgramPath()), "/"};
+  static InstallSetup setup{text::Utf8ToUtf16(files::CurrentProgramPath()), ""};
   return setup;
 }
 

@@ -18,8 +18,8 @@ namespace ctxmgr::service {
 HRESULT RegisterModule(const InstallSetup& setup);
 HRESULT UnregisterModule(const InstallSetup& setup);
 
-// What DllRegisterServer and DllUnregisterServer use: the running program and "/" unless the
-// program set another (qxctxsvc --root).
+// What DllRegisterServer and DllUnregisterServer use: the running program and no install root
+// (the package's files), unless the program set others (qxctxsvc --module, --root).
 InstallSetup& DefaultInstallSetup();
 
 }  // namespace ctxmgr::service

@@ -81,9 +81,12 @@ registry::RegFile MachineStore() {
 
 class ModuleRegistrationTest : public registry::TemporaryStore {
  protected:
-  void ExpectUnregisteringRemovesWhatRegistrationWrote(bool other_services);
+  void ExpectUnregisteringRemovesWhatRegistrationWrote(bool other_services,
+                                                       const InstallSetup& setup);
 
   InstallSetup TheSetup() const { return {kModule, root_.path()}; }
+  // As the package registers: its files are its own, the store alone is written.
+  static InstallSetup ThePackagesSetup() { return {kModule, ""}; }
   std::string Installed(std::string_view path) const { return InstalledPath(root_.path(), path); }
 
   test_support::TemporaryDirectory root_{"ctxmgr-root"};
@@ -129,6 +132,17 @@ TEST_F(ModuleRegistrationTest, WritesTheModulesEntriesAndTheDeploymentFiles) {
 }
 
 TEST_F(ModuleRegistrationTest, RegisteringTwiceChangesNothing) {
+  for (const InstallSetup& setup : {ThePackagesSetup(), TheSetup()}) {
+    SCOPED_TRACE(setup.root);
+    ASSERT_EQ(RegisterModule(setup), S_OK);
+    const registry::RegFile first = MachineStore();
+    ASSERT_EQ(RegisterModule(setup), S_OK);
+    EXPECT_EQ(MachineStore(), first);
+    ASSERT_EQ(UnregisterModule(setup), S_OK);
+  }
+}
+
+TEST_F(ModuleRegistrationTest, TheUnitFileIsNotWrittenAgain) {
   ASSERT_EQ(RegisterModule(TheSetup()), S_OK);
   const registry::RegFile first = MachineStore();
   const std::string unit = Installed("etc/systemd/system/qxctxsvc.service");
@@ -171,7 +185,8 @@ TEST_F(ModuleRegistrationTest, TheGroupListIsAddedToOnlyWhereItLacksTheService) 
 
 // What was there before registration is all that is left after unregistration: the parents that
 // are never removed, another group's list and the other services in this group's.
-void ModuleRegistrationTest::ExpectUnregisteringRemovesWhatRegistrationWrote(bool other_services) {
+void ModuleRegistrationTest::ExpectUnregisteringRemovesWhatRegistrationWrote(
+    bool other_services, const InstallSetup& setup) {
   using namespace std::string_view_literals;
   Write(HKEY_CLASSES_ROOT, u"AppID\\{00000000-0000-0000-0000-000000000001}", nullptr, REG_SZ,
         Units(u"x\0"sv));
@@ -186,9 +201,9 @@ void ModuleRegistrationTest::ExpectUnregisteringRemovesWhatRegistrationWrote(boo
     Write(HKEY_LOCAL_MACHINE, kSvcHostKey, kGroup, REG_MULTI_SZ, Units(u"other\0\0"sv));
   }
   const registry::RegFile before = MachineStore();
-  ASSERT_EQ(RegisterModule(TheSetup()), S_OK);
+  ASSERT_EQ(RegisterModule(setup), S_OK);
   ASSERT_NE(MachineStore(), before);
-  ASSERT_EQ(UnregisterModule(TheSetup()), S_OK);
+  ASSERT_EQ(UnregisterModule(setup), S_OK);
   // The served classes' CLSID keys stay, emptied (they would keep their ClassData settings).
   registry::RegFile after = MachineStore();
   std::size_t emptied = 0;
@@ -213,12 +228,30 @@ void ModuleRegistrationTest::ExpectUnregisteringRemovesWhatRegistrationWrote(boo
 }
 
 TEST_F(ModuleRegistrationTest, UnregisteringRemovesWhatRegistrationWrote) {
-  ExpectUnregisteringRemovesWhatRegistrationWrote(true);
+  ExpectUnregisteringRemovesWhatRegistrationWrote(true, TheSetup());
+}
+
+TEST_F(ModuleRegistrationTest, UnregisteringRemovesWhatThePackagesRegistrationWrote) {
+  ExpectUnregisteringRemovesWhatRegistrationWrote(true, ThePackagesSetup());
 }
 
 // Removing the last name of the group's list deletes the value.
 TEST_F(ModuleRegistrationTest, UnregisteringTheGroupsOnlyServiceRemovesTheList) {
-  ExpectUnregisteringRemovesWhatRegistrationWrote(false);
+  ExpectUnregisteringRemovesWhatRegistrationWrote(false, TheSetup());
+}
+
+// Without a root, the service's key is its record: one deleted by other means is no service.
+TEST_F(ModuleRegistrationTest, UnregisteringWithoutTheServicesKeyStillRemovesTheAppId) {
+  ASSERT_EQ(RegisterModule(ThePackagesSetup()), S_OK);
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\qxctxsvc"),
+            ERROR_SUCCESS);
+  ASSERT_EQ(UnregisterModule(ThePackagesSetup()), S_OK);
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, u"AppID\\qxctxmod.DLL"));
+  EXPECT_FALSE(resources::ServedClassesRegistered());
+  // Registering again finds no service and installs it anew.
+  ASSERT_EQ(RegisterModule(ThePackagesSetup()), S_OK);
+  EXPECT_TRUE(
+      KeyExists(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\qxctxsvc\\Parameters"));
 }
 
 TEST_F(ModuleRegistrationTest, UnregisteringWithoutTheServiceStillRemovesTheAppId) {

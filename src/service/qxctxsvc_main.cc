@@ -1,11 +1,12 @@
-// qxctxsvc: registers, unregisters or runs the service. The options are one table, so that the
-// help and a manual page are made from the same lines.
+// qxctxsvc: registers, unregisters or runs the service. The options are one table
+// (command_line_options.h), so that the help and the manual page are made from the same lines.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/object/message_table.h"
+#include "platform/text/utf.h"
+#include "service/command_line_options.h"
 #include "service/module_exports.h"
 #include "service/module_registration.h"
 #include "service/service_main.h"
@@ -14,36 +15,19 @@ namespace {
 
 using namespace ctxmgr;  // NOLINT: the platform's names
 
-struct Option {
-  const char* name;
-  const char* argument;  // null for none
-  const char* help;
-};
-
-constexpr Option kOptions[] = {
-    {"--register", nullptr,
-     "write the service's registry entries and install its unit, D-Bus activation file and bus "
-     "policy"},
-    {"--unregister", nullptr, "remove what --register wrote"},
-    {"--root", "DIR", "install or remove the deployment files below DIR (default /)"},
-    {"--run", nullptr, "run the service until SIGTERM"},
-    {"--bus", "system|session|ADDRESS", "the bus --run serves on (default system)"},
-    {"--help", nullptr, "show this help"},
-};
-
 void PrintHelp() {
-  std::printf(
-      "usage: qxctxsvc --register|--unregister [--root DIR]\n"
-      "       qxctxsvc --run [--bus system|session|ADDRESS]\n\n");
-  for (const Option& option : kOptions) {
-    std::string left = option.name;
-    if (option.argument != nullptr) left.append(" ").append(option.argument);
-    std::printf("  %-32s %s\n", left.c_str(), option.help);
+  std::printf("%.*s\n", static_cast<int>(service::kCommandLineUsage.size()),
+              service::kCommandLineUsage.data());
+  for (const service::CommandLineOption& option : service::CommandLineOptions()) {
+    std::string left(option.name);
+    if (!option.argument.empty()) left.append(" ").append(option.argument);
+    std::printf("  %-24s %.*s\n", left.c_str(), static_cast<int>(option.help.size()),
+                option.help.data());
   }
 }
 
-const Option* FindOption(std::string_view name) {
-  for (const Option& option : kOptions) {
+const service::CommandLineOption* FindOption(std::string_view name) {
+  for (const service::CommandLineOption& option : service::CommandLineOptions()) {
     if (name == option.name) return &option;
   }
   return nullptr;
@@ -67,17 +51,22 @@ int main(int argc, char** argv) {
   service::InstallSetup& setup = service::DefaultInstallSetup();
   service::ServiceOptions& options = service::DefaultServiceOptions();
   for (int i = 1; i < argc; ++i) {
-    const Option* option = FindOption(argv[i]);
+    const service::CommandLineOption* option = FindOption(argv[i]);
     if (option == nullptr) return Usage(std::string("unknown option ").append(argv[i]));
     std::string value;
-    if (option->argument != nullptr) {
-      if (i + 1 >= argc)
+    if (!option->argument.empty()) {
+      if (i + 1 >= argc) {
         return Usage(std::string(option->name).append(" needs ").append(option->argument));
+      }
       value = argv[++i];
     }
     const std::string_view name = option->name;
     if (name == "--root") {
+      if (value.empty()) return Usage("--root needs a directory");
       setup.root = value;
+    } else if (name == "--module") {
+      if (value.empty() || value.front() != '/') return Usage("--module needs an absolute path");
+      setup.module_path = text::Utf8ToUtf16(value);
     } else if (name == "--bus") {
       options.bus = value;
     } else {

@@ -33,11 +33,17 @@ bool WriteServiceDll(const std::u16string& module_path) {
          ERROR_SUCCESS;
 }
 
-}  // namespace
+// Below an install root the unit file, else the service's key, tells that it is installed.
+bool Installed(const InstallSetup& setup) {
+  if (!setup.root.empty()) return ServiceInstalled(setup.root);
+  registry::UniqueKey key;
+  return RegOpenKeyExW(HKEY_LOCAL_MACHINE, Names().service_key.c_str(), 0, KEY_READ, key.put()) ==
+         ERROR_SUCCESS;
+}
 
-bool InstallService(const InstallSetup& setup) {
-  if (ServiceInstalled(setup.root)) return true;
-  if (AddServiceToGroup() != ERROR_SUCCESS) return false;
+// The deployment files below the install root, when there is one.
+bool WriteFiles(const InstallSetup& setup) {
+  if (setup.root.empty()) return true;
   // Where the install root cannot take the files, there is no service manager to register with.
   if (MakeDeploymentFolders(setup.root) != 0) {
     Report(u"Could not open Service Manager");
@@ -50,16 +56,24 @@ bool InstallService(const InstallSetup& setup) {
     Report(text);
     return false;
   }
-  return WriteServiceDll(setup.module_path);
+  return true;
+}
+
+}  // namespace
+
+bool InstallService(const InstallSetup& setup) {
+  if (Installed(setup)) return true;
+  if (AddServiceToGroup() != ERROR_SUCCESS) return false;
+  return WriteFiles(setup) && WriteServiceDll(setup.module_path);
 }
 
 bool UninstallService(const InstallSetup& setup) {
-  if (!ServiceInstalled(setup.root)) return true;
+  if (!Installed(setup)) return true;
   // Stopping a running instance is the service manager's (systemctl stop qxctxsvc); a
   // deleted unit stops being started, and the running one ends at its next stop request.
   const LSTATUS removed = RegDeleteTreeW(HKEY_LOCAL_MACHINE, Names().service_key.c_str());
   if ((removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) ||
-      RemoveDeploymentFiles(setup.root) != 0) {
+      (!setup.root.empty() && RemoveDeploymentFiles(setup.root) != 0)) {
     Report(u"Could not delete service");
     return false;
   }

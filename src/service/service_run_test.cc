@@ -26,6 +26,8 @@
 #include "resources/ctxmgr_interfaces.h"
 #include "resources/ctxmgr_proxies.h"
 #include "service/broadcast_relay.h"
+#include "service/command_line_options.h"
+#include "service/deployment_files.h"
 #include "service/service_main.h"
 
 namespace ctxmgr::service {
@@ -46,14 +48,23 @@ TEST(ServiceProgramTest, OptionsFromTheTable) {
                                                         {"HOME", state.path()}};
   const test_support::ProgramRun help = test_support::RunProgram(CTXMGR_QXCTXSVC, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* option : {"--register", "--unregister", "--root DIR", "--run",
-                             "--bus system|session|ADDRESS", "--help"}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  for (const CommandLineOption& option : CommandLineOptions()) {
+    std::string shown(option.name);
+    if (!option.argument.empty()) shown.append(" ").append(option.argument);
+    EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
+    EXPECT_NE(help.out.find(option.help.substr(0, 30)), std::string::npos) << shown;
   }
   const test_support::ProgramRun unknown = test_support::RunProgram(CTXMGR_QXCTXSVC, {"--start"});
   EXPECT_EQ(unknown.exit_code, 2);
   EXPECT_EQ(unknown.err, "qxctxsvc: unknown option --start (try --help)\n");
-  EXPECT_EQ(test_support::RunProgram(CTXMGR_QXCTXSVC, {"--run", "--bus"}).exit_code, 2);
+  for (const std::vector<std::string>& wrong :
+       std::vector<std::vector<std::string>>{{"--run", "--bus"},
+                                             {"--register", "--module", "relative/qxctxsvc"},
+                                             {"--register", "--root", ""},
+                                             {"--register", "--run"}}) {
+    EXPECT_EQ(test_support::RunProgram(CTXMGR_QXCTXSVC, wrong, environment).exit_code, 2)
+        << wrong[1];
+  }
   EXPECT_EQ(
       test_support::RunProgram(CTXMGR_QXCTXSVC, {"--register", "--root", root.path()}, environment)
           .exit_code,
@@ -65,6 +76,42 @@ TEST(ServiceProgramTest, OptionsFromTheTable) {
                 .exit_code,
             0);
   EXPECT_FALSE(files::PathExists(unit));
+}
+
+// Without --root the files are the package's: registration writes the store alone, naming the
+// program that --module gives.
+class ServiceProgramStoreTest : public registry::TemporaryStore {};
+
+TEST_F(ServiceProgramStoreTest, RegisteringWithoutARootWritesTheStoreOnly) {
+  test_support::TemporaryDirectory work("ctxmgr-work");
+  const test_support::EnvironmentChanges environment = {{"CTXMGR_STATE_DIR", directory()},
+                                                        {"HOME", work.path()}};
+  // The machine's own files are where a registration would put them without a root of its own.
+  std::vector<bool> there_before;
+  for (const DeploymentFile& file : DeploymentFiles()) {
+    there_before.push_back(files::PathExists(InstalledPath("/", file.path)));
+  }
+  const test_support::ProgramRun registered = test_support::RunProgram(
+      CTXMGR_QXCTXSVC, {"--register", "--module", "/usr/lib/ctxmgr/qxctxsvc"}, environment);
+  ASSERT_EQ(registered.exit_code, 0) << registered.err;
+  for (std::size_t i = 0; i < DeploymentFiles().size(); ++i) {
+    const std::string_view path = DeploymentFiles()[i].path;
+    EXPECT_EQ(files::PathExists(InstalledPath("/", path)), there_before[i]) << path;
+  }
+  {
+    registry::UniqueKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Services\\qxctxsvc\\Parameters", 0,
+                            KEY_READ, key.put()),
+              ERROR_SUCCESS);
+    char16_t text[64] = {};
+    DWORD bytes = sizeof text;
+    ASSERT_EQ(RegQueryValueExW(key.get(), u"ServiceDll", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(text), &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), u"/usr/lib/ctxmgr/qxctxsvc");
+  }
+  EXPECT_EQ(test_support::RunProgram(CTXMGR_QXCTXSVC, {"--unregister"}, environment).exit_code, 0);
 }
 
 TEST(ServiceRunTest, TheProgramServesTheManagerAndEndsWithZeroOnSigterm) {

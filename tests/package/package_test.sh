@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the packages with scripts/package, unpacks them into a temporary root and runs what they
 # installed there: ctxmgr --version, the maintainer scripts and ctxmgr doctor on a fresh store,
+# the deployment files against what the service writes, the installed service on a private bus,
 # the completion and the manual page, and a program that finds the library through pkg-config
 # and through CMake, links it and creates a manager. Exit 77 (skipped) without Debian's tools.
 set -euo pipefail
@@ -31,10 +32,12 @@ for package in ctxmgr libctxmgr0 libctxmgr-dev; do
   dpkg-deb -e "$deb" "$work/control-$package"
 done
 
-# The installed files run from the temporary root, on a store of the test's own.
+# The installed files run from the temporary root, on the root's own store: the maintainer
+# scripts run as dpkg runs them for an installation into another root (DPKG_ROOT).
 export PATH=$installed/usr/bin:$PATH
 export LD_LIBRARY_PATH=$installed/usr/lib/$multiarch
-export CTXMGR_STATE_DIR=$work/store
+export CTXMGR_STATE_DIR=$installed/var/lib/ctxmgr
+export DPKG_ROOT=$installed
 export HOME=$work/home
 mkdir -p "$HOME"
 
@@ -44,9 +47,32 @@ mkdir -p "$HOME"
 objdump -p "$installed/usr/lib/$multiarch/libctxmgr.so.0" | grep -q 'SONAME *libctxmgr.so.0' ||
   fail "libctxmgr.so.0 has no SONAME libctxmgr.so.0"
 
-# Installing registers the classes; doctor on the fresh store then finds nothing to mend. The
-# unpacked plug-in directory belongs to the user running the test, which the loader's rule takes.
+# The service's unit, D-Bus activation file and bus policy are the package's, at Debian's places,
+# and hold what the service itself writes for a hand installation of the same program.
+service=$installed/usr/lib/ctxmgr/qxctxsvc
+CTXMGR_STATE_DIR=$work/hand-store "$service" --register --root "$work/hand" \
+  --module /usr/lib/ctxmgr/qxctxsvc
+for pair in lib/systemd/system/qxctxsvc.service=etc/systemd/system/qxctxsvc.service \
+  usr/share/dbus-1/system-services/QXKVO.CtxSvc.service=usr/share/dbus-1/system-services/QXKVO.CtxSvc.service \
+  usr/share/dbus-1/system.d/QXKVO.CtxSvc.conf=usr/share/dbus-1/system.d/QXKVO.CtxSvc.conf; do
+  packaged=$installed/${pair%%=*}
+  [ -f "$packaged" ] || fail "the package has no /${pair%%=*}"
+  cmp -s "$packaged" "$work/hand/${pair#*=}" ||
+    fail "/${pair%%=*} differs from what qxctxsvc --register --root writes"
+done
+grep -qx 'ExecStart=/usr/lib/ctxmgr/qxctxsvc --run --bus system' "$installed/lib/systemd/system/qxctxsvc.service" ||
+  fail "the unit does not start the installed service"
+# Nothing enables or starts the bus-activated unit on installation.
+if grep -q 'deb-systemd-helper enable\|_dh_action=start' "$work/control-ctxmgr/postinst"; then
+  fail "postinst enables or starts qxctxsvc"
+fi
+
+# Installing registers the service and its classes; doctor on the fresh store then finds nothing
+# to mend. The unpacked plug-in directory belongs to the user running the test, which the
+# loader's rule takes.
 sh "$work/control-ctxmgr/postinst" configure
+ctxmgr reg query 'HKLM\SYSTEM\CurrentControlSet\Services\qxctxsvc\Parameters' --value ServiceDll |
+  grep -q '/usr/lib/ctxmgr/qxctxsvc' || fail "postinst registered no service"
 export CTXMGR_PLUGIN_DIR=$installed/usr/lib/ctxmgr/plugins
 doctor_status=0
 ctxmgr doctor >"$work/doctor.txt" || doctor_status=$?
@@ -62,6 +88,31 @@ info=$(ctxmgr info '#Corvanteq#Scanner#usb1')
 [[ "$info" == *"DataFileName: Scanner-usb1.ini"* ]] || fail "the installed example plug-in gave: $info"
 ctxmgr doctor | grep -q '^ok   plug-in Corvanteq\\Scanner: .* is served by .*/example_ctx_info.so$' ||
   fail "ctxmgr doctor does not find the installed example plug-in"
+
+# The installed service on a private bus answers doctor with the package's version.
+if command -v dbus-daemon >/dev/null; then
+  mkdir "$work/bus"
+  python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); from private_bus_config import CONFIG
+print(CONFIG.format(dir=sys.argv[2]), end="")' "$root/tests/integration" "$work/bus" >"$work/bus/bus.conf"
+  dbus-daemon --config-file="$work/bus/bus.conf" --nofork --nopidfile &
+  daemon=$!
+  address=unix:path=$work/bus/bus
+  for _ in $(seq 100); do [ -S "$work/bus/bus" ] && break; sleep 0.05; done
+  CTXMGR_STATE_DIR=$work/service-store HOME=$work/home "$service" --run --bus "$address" &
+  served=$!
+  service_line=
+  for _ in $(seq 100); do
+    service_line=$(ctxmgr doctor --bus "$address" | grep '^[a-zA-Z -]* service:' || true)
+    [[ "$service_line" == *"answers"* ]] && break
+    sleep 0.05
+  done
+  kill "$served" "$daemon"
+  wait "$served" "$daemon" || true
+  [ "$service_line" = "ok   service: QXKVO.CtxSvc answers on $address, version $version" ] ||
+    fail "ctxmgr doctor on the installed service said: $service_line"
+else
+  echo "package_test: dbus-daemon is not installed; the installed service was not run" >&2
+fi
 
 # A program that embeds the library, found through pkg-config and through CMake.
 consumer=$root/tests/package/consumer
@@ -94,5 +145,8 @@ sh "$work/control-ctxmgr/prerm" upgrade "$version"
 [ "$(classes)" = "ok   class QXKVO.CtxMgr: registered" ] || fail "prerm upgrade unregistered the classes"
 sh "$work/control-ctxmgr/prerm" remove
 [ "$(classes)" = "FAIL class QXKVO.CtxMgr: not registered" ] || fail "prerm remove left the classes"
+if ctxmgr reg query 'HKLM\SYSTEM\CurrentControlSet\Services\qxctxsvc' >/dev/null 2>&1; then
+  fail "prerm remove left the service's key"
+fi
 [ -f "$CTXMGR_STATE_DIR/machine.db" ] || fail "removing the package deleted the store"
 echo "package_test: passed"

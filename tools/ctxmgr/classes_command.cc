@@ -10,7 +10,7 @@ namespace ctxmgr::cli {
 namespace {
 
 // The service serves the classes; where it is not installed, the tool itself does (embedded).
-constexpr char kDefaultModule[] = "/usr/sbin/qxctxsvc";
+constexpr char kDefaultModule[] = "/usr/lib/ctxmgr/qxctxsvc";  // where the package installs it
 
 Outcome Register(const Invocation& invocation) {
   const std::string module = invocation.Value("module").value_or(kDefaultModule);
@@ -29,7 +29,7 @@ Outcome Unregister(const Invocation&) {
 }
 
 constexpr OptionSpec kRegisterOptions[] = {
-    {"module", "PATH", "the program that serves the classes (default: /usr/sbin/qxctxsvc)"},
+    {"module", "PATH", "the program that serves the classes (default: /usr/lib/ctxmgr/qxctxsvc)"},
 };
 
 }  // namespace

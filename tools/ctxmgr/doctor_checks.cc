@@ -340,34 +340,58 @@ void AddPlugInClassChecks(const std::string& directory, std::vector<DoctorCheck>
   }
 }
 
-// The service answers on the bus. It reports no version over the bus, so none is checked; a bus
-// without the service is no failure of this build, which does not hold the service.
+// The service answers on the bus with the tool's own version, or is not running and the bus
+// would start it (the installed program, so of the installed version). One that runs another
+// version was left running across an upgrade, or is another installation's. Without a bus there
+// is nothing to look at, which is no failure of the installation: a container or a build machine
+// runs none.
 DoctorCheck ServiceCheck(const std::string& where) {
   const bus::ServiceProbe probe = bus::ProbeService(where.c_str());
   const std::string bus_name = where == "system" ? std::string("the system bus") : where;
+  const std::string own_version = CTXMGR_VERSION;
   switch (probe.state) {
     case bus::ServiceProbe::State::kAnswers:
-      return Ok("service", Concatenate({bus::kServiceName, " answers on ", bus_name,
-                                        " (it reports no version over the bus)"}));
+      if (probe.version == own_version) {
+        return Ok("service", Concatenate({bus::kServiceName, " answers on ", bus_name, ", version ",
+                                          probe.version}));
+      }
+      if (probe.version.empty()) {
+        return Failed("service",
+                      Concatenate({bus::kServiceName, " answers on ", bus_name,
+                                   " but reports no version; this tool is ", own_version}),
+                      "it is older than this tool: restart it (systemctl restart qxctxsvc), or "
+                      "install the ctxmgr package matching it");
+      }
+      return Failed("service",
+                    Concatenate({bus::kServiceName, " on ", bus_name, " is version ", probe.version,
+                                 "; this tool is ", own_version}),
+                    "restart the service so that the installed one runs (systemctl restart "
+                    "qxctxsvc), or use the ctxmgr tool of the service's version");
+    case bus::ServiceProbe::State::kActivatable:
+      return Ok("service", Concatenate({bus::kServiceName, " is not running on ", bus_name,
+                                        "; the bus starts the installed service on the first "
+                                        "call"}));
     case bus::ServiceProbe::State::kNoAnswer:
       return Failed(
           "service",
           Concatenate({bus::kServiceName, " on ", bus_name, " does not answer: ", probe.detail}),
           "restart it: systemctl restart qxctxsvc");
     case bus::ServiceProbe::State::kNoService:
-      return {"service",
-              DoctorCheck::Status::kUnavailable,
-              Concatenate({"nobody owns ", bus::kServiceName, " on ", bus_name,
-                           "; qxctxsvc is not part of this build"}),
-              {}};
+      return Failed("service",
+                    Concatenate({"nobody owns ", bus::kServiceName, " on ", bus_name,
+                                 " and the bus cannot start it"}),
+                    "install the ctxmgr package, whose D-Bus activation file lets the bus start "
+                    "the service (/usr/share/dbus-1/system-services/QXKVO.CtxSvc.service), or "
+                    "start it by hand: qxctxsvc --run");
     case bus::ServiceProbe::State::kNoBus:
       break;
   }
-  return {"service",
-          DoctorCheck::Status::kUnavailable,
+  return {"service", DoctorCheck::Status::kUnavailable,
           Concatenate({bus_name, " does not answer (", probe.detail,
-                       "); qxctxsvc is not part of this build"}),
-          {}};
+                       "); the service is reached "
+                       "through it"}),
+          "to use the service, start the D-Bus system bus (systemctl start dbus), or name "
+          "another bus with --bus"};
 }
 
 }  // namespace

@@ -67,9 +67,17 @@ class DoctorTest : public ::testing::Test {
     return CtxmgrOn(store_, directory_.path(), args);
   }
 
+  // ctxmgr doctor ARGS, looking for the service on a bus that is not there, so that what the
+  // machine's own system bus holds does not count in the store's checks.
+  ProgramRun Doctor(std::vector<std::string> args) const {
+    args.insert(args.begin(), "doctor");
+    args.insert(args.end(), {"--bus", "unix:path=" + directory_.Path("no-bus")});
+    return Ctxmgr(args);
+  }
+
   // The doctor's JSON report, with the plug-in directory `plugins`.
   json Report(const std::string& plugins, int* exit_code) const {
-    const ProgramRun run = Ctxmgr({"doctor", "--json", "--plugin-dir", plugins});
+    const ProgramRun run = Doctor({"--json", "--plugin-dir", plugins});
     *exit_code = run.exit_code;
     return json::parse(run.out);
   }
@@ -102,9 +110,9 @@ TEST_F(DoctorTest, ASoundStorePassesEveryCheck) {
   }
   EXPECT_NE((*Find(report, "manager"))["detail"].get<std::string>().find("Acme"),
             std::string::npos);
-  // What this build cannot check is said so, not passed.
+  // What cannot be checked is said so, not passed.
   EXPECT_EQ((*Find(report, "service"))["status"], "unavailable");
-  const ProgramRun text = Ctxmgr({"doctor", "--plugin-dir", kRootsDirectory});
+  const ProgramRun text = Doctor({"--plugin-dir", kRootsDirectory});
   EXPECT_EQ(text.exit_code, 0) << text.out;
   EXPECT_NE(text.out.find("ok   integrity: ok\n"), std::string::npos) << text.out;
 }
@@ -147,8 +155,7 @@ TEST_P(DoctorFaultTest, IsReportedWithWhatToDoAndFailsTheRun) {
   // The store mends some faults itself once it is opened (the modes of its files): the text
   // report gets the fault afresh.
   fault.make(store_, plugins_);
-  const ProgramRun text =
-      Ctxmgr({"doctor", "--plugin-dir", fault.own_plugins ? plugins_ : kRootsDirectory});
+  const ProgramRun text = Doctor({"--plugin-dir", fault.own_plugins ? plugins_ : kRootsDirectory});
   EXPECT_EQ(text.exit_code, 1);
   EXPECT_NE(text.out.find(std::string("FAIL ") + fault.check), std::string::npos) << text.out;
   EXPECT_NE(text.err.find("checks failed"), std::string::npos) << text.err;

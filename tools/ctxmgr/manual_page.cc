@@ -253,6 +253,13 @@ std::string ServiceManualPage(std::string_view version) {
       "themselves reach it through one process that owns it. All served objects live on one "
       "thread and every call is handled in turn. It is started by systemd, or by D-Bus "
       "activation on the first call for a served class, and runs as root.\n"
+      ".PP\n"
+      "The package ships the unit, the D-Bus activation file and the bus policy, and its "
+      "installation runs \\fBqxctxsvc \\-\\-register\\fR, which writes the service's and the "
+      "served classes' entries in the machine store; removing the package runs "
+      "\\fBqxctxsvc \\-\\-unregister\\fR. An installation by hand adds "
+      "\\fB\\-\\-root\\fR \\fIDIR\\fR: the unit, the activation file and the policy are then "
+      "written below \\fIDIR\\fR too (the unit in etc/systemd/system), or removed from there.\n"
       ".SH OPTIONS\n";
   for (const OptionSpec& option : ServiceOptions()) AddOption(option, &page);
   page +=
@@ -266,8 +273,14 @@ std::string ServiceManualPage(std::string_view version) {
   page += Files();
   page +=
       ".TP\n"
-      "\\fI/usr/lib/systemd/system/qxctxsvc.service\\fR\n"
+      "\\fI/lib/systemd/system/qxctxsvc.service\\fR\n"
       "The systemd unit.\n"
+      ".TP\n"
+      "\\fI/usr/share/dbus-1/system-services/QXKVO.CtxSvc.service\\fR\n"
+      "The D-Bus activation file: the bus starts the unit on the first call.\n"
+      ".TP\n"
+      "\\fI/usr/share/dbus-1/system.d/QXKVO.CtxSvc.conf\\fR\n"
+      "The system-bus policy: root alone may own QXKVO.CtxSvc, every local user may call it.\n"
       ".SH EXAMPLES\n"
       "See whether the service runs and whether the installation is sound:\n"
       ".PP\n.RS\n.nf\n"

@@ -9,7 +9,7 @@
 #include "command_table.h"
 #include "platform/files/whole_file.h"
 #include "platform/test_support/child_process.h"
-#include "service_options.h"
+#include "service/command_line_options.h"
 
 namespace {
 
@@ -80,10 +80,18 @@ TEST(ManualPageTest, EveryCommandAndOptionOfTheHelpIsInThePage) {
   }
 }
 
+// The service's own table, which its --help prints, against the page.
 TEST(ManualPageTest, TheServicePageHasEveryServiceOption) {
   const std::string page = Read(CTXMGR_SERVICE_MANUAL);
-  for (const auto& option : ctxmgr::cli::ServiceOptions()) {
-    EXPECT_NE(page.find(OptionInPage(option.name)), std::string::npos) << option.name;
+  for (const auto& option : ctxmgr::service::CommandLineOptions()) {
+    std::string_view name = option.name;
+    name.remove_prefix(2);  // the dashes, which the page writes as \-\-
+    EXPECT_NE(page.find(OptionInPage(name)), std::string::npos) << option.name;
+    if (!option.argument.empty()) {
+      EXPECT_NE(page.find(OptionInPage(name) + " \\fI" + RoffText(option.argument) + "\\fR"),
+                std::string::npos)
+          << option.name;
+    }
   }
 }
 

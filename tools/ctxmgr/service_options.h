@@ -1,5 +1,5 @@
-// The command line of the service qxctxsvc as its manual page describes it: one table, read by
-// the page's generator (and by the service's own parser once it reads its options from here).
+// The command line of the service qxctxsvc as its manual page describes it: the service's own
+// table (service/command_line_options.h) in the form the page's generator reads.
 #pragma once
 
 #include <span>
