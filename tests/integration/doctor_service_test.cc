@@ -3,6 +3,8 @@
 // where nobody owns the name fail, each with what to do; a bus that does not answer is reported
 // as such and fails nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <nlohmann/json.hpp>
@@ -13,6 +15,8 @@
 #include "bus/bus_contract.h"
 #include "bus/bus_handles.h"
 #include "bus/private_bus_for_test.h"
+#include "platform/files/installed_file.h"
+#include "platform/files/whole_file.h"
 #include "platform/test_support/child_process.h"
 #include "platform/test_support/temporary_directory.h"
 
@@ -118,6 +122,37 @@ TEST(DoctorServiceTest, AServiceThatIsNotTheToolsOrNotThereFailsWithWhatToDo) {
     EXPECT_TRUE(Contains(service, "detail", c.detail)) << service.dump();
     EXPECT_TRUE(Contains(service, "advice", c.advice)) << service.dump();
   }
+}
+
+// A bus with the service's activation file and nobody owning the name: the installed service
+// would start on the first call, which passes, and the diagnosis starts nothing.
+TEST(DoctorServiceTest, AServiceTheBusCanStartPassesAndIsNotStarted) {
+  ctxmgr::test_support::TemporaryDirectory directory("ctxmgr-doctor-bus");
+  ASSERT_EQ(::mkdir(directory.Path("services").c_str(), 0755), 0);
+  const std::string started = directory.Path("started");
+  ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(
+                directory.Path("services/QXKVO.CtxSvc.service"),
+                "[D-BUS Service]\nName=QXKVO.CtxSvc\nExec=/bin/touch " + started + "\n"),
+            0);
+  ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(
+                directory.Path("bus.conf"),
+                "<busconfig><type>session</type><listen>unix:path=" + directory.Path("bus") +
+                    "</listen><auth>EXTERNAL</auth><servicedir>" + directory.Path("services") +
+                    "</servicedir><policy context=\"default\"><allow user=\"*\"/>"
+                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                    "<allow own=\"*\"/></policy></busconfig>\n"),
+            0);
+  const auto daemon = ctxmgr::test_support::RunProgram(
+      "/usr/bin/dbus-daemon",
+      {"--config-file=" + directory.Path("bus.conf"), "--fork", "--print-pid"});
+  if (daemon.exit_code == 127 || daemon.exit_code == -1) GTEST_SKIP() << "no dbus-daemon";
+  ASSERT_EQ(daemon.exit_code, 0) << daemon.err;
+  const pid_t pid = std::stoi(daemon.out);
+  const json service = ServiceLine("unix:path=" + directory.Path("bus"), directory.Path("store"));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(service["status"], "ok") << service.dump();
+  EXPECT_TRUE(Contains(service, "detail", "is not running")) << service.dump();
+  EXPECT_FALSE(ctxmgr::files::PathExists(started));
 }
 
 TEST(DoctorServiceTest, ABusThatDoesNotAnswerIsSaidSo) {

@@ -94,7 +94,7 @@ if command -v dbus-daemon >/dev/null; then
   mkdir "$work/bus"
   python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); from private_bus_config import CONFIG
 print(CONFIG.format(dir=sys.argv[2]), end="")' "$root/tests/integration" "$work/bus" >"$work/bus/bus.conf"
-  dbus-daemon --config-file="$work/bus/bus.conf" --nofork --nopidfile &
+  dbus-daemon --config-file="$work/bus/bus.conf" --nofork --nopidfile 2>/dev/null &
   daemon=$!
   address=unix:path=$work/bus/bus
   for _ in $(seq 100); do [ -S "$work/bus/bus" ] && break; sleep 0.05; done
@@ -102,7 +102,7 @@ print(CONFIG.format(dir=sys.argv[2]), end="")' "$root/tests/integration" "$work/
   served=$!
   service_line=
   for _ in $(seq 100); do
-    service_line=$(ctxmgr doctor --bus "$address" | grep '^[a-zA-Z -]* service:' || true)
+    service_line=$(ctxmgr doctor --bus "$address" 2>/dev/null | grep '^[a-zA-Z -]* service:' || true)
     [[ "$service_line" == *"answers"* ]] && break
     sleep 0.05
   done
