@@ -264,8 +264,9 @@ std::string ServiceManualPage(std::string_view version) {
   for (const OptionSpec& option : ServiceOptions()) AddOption(option, &page);
   page +=
       ".SH EXIT STATUS\n"
-      ".TP\n0\nThe service was stopped.\n"
-      ".TP\n1\nThe service could not start (the reason is logged).\n"
+      ".TP\n0\nRegistration or unregistration succeeded, or the service was stopped.\n"
+      ".TP\n1\nRegistration or unregistration failed (one line on stderr says why), or the service "
+      "could not start (the reason is logged).\n"
       ".TP\n2\nThe command line was wrong.\n"
       ".SH ENVIRONMENT\n";
   page += kEnvironment;
