@@ -23,6 +23,10 @@ std::string WhyUnreachable(const std::string& where) {
       return Concatenate({BusName(where), " cannot be reached (", probe.detail, ")"});
     case bus::ServiceProbe::State::kNoService:
       return Concatenate({"nobody owns ", bus::kServiceName, " on ", BusName(where)});
+    case bus::ServiceProbe::State::kActivatable:
+      // The bus would start it on a call, and the call just made did not get it running.
+      return Concatenate({bus::kServiceName, " on ", BusName(where),
+                          " did not start (journalctl -u qxctxsvc says why)"});
     case bus::ServiceProbe::State::kNoAnswer:
       return Concatenate(
           {bus::kServiceName, " on ", BusName(where), " does not answer (", probe.detail, ")"});
