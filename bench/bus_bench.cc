@@ -2,7 +2,8 @@
 // test widget's Join (two texts in, a new text out) through the client library's proxies, and
 // Join as a plain sd-bus call, beside org.freedesktop.DBus.Peer.Ping to the same service on the
 // same private bus. The figures that matter are the ratio of the round trips (target: within 1.5x
-// of Ping) and the calls per second of four clients at once, each on its own connection and thread.
+// of Ping; BM_BuildContextIDBesidePing takes both in turns) and the calls per second of four
+// clients at once, each on its own connection and thread.
 #include <benchmark/benchmark.h>
 #include <systemd/sd-bus.h>
 
@@ -72,6 +73,11 @@ void BM_BuildContextIDThroughProxy(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildContextIDThroughProxy)->UseRealTime();
 BENCHMARK(BM_BuildContextIDThroughProxy)->Threads(4)->UseRealTime();
+
+void BM_BuildContextIDBesidePing(benchmark::State& state) {
+  bench::BuildContextIDBesidePingLoop(state, *Client());
+}
+BENCHMARK(BM_BuildContextIDBesidePing)->UseRealTime();
 
 void BM_JoinPlainCall(benchmark::State& state) {
   std::shared_ptr<bus::BusClient> client = Client();

@@ -1,8 +1,9 @@
 // The service itself (qxctxsvc --run on a private bus) against the bare bus: the manager's
 // BuildContextID through the client library beside org.freedesktop.DBus.Peer.Ping to the same
-// service, and the calls per second of four clients at once, each on its own connection and
-// thread. Unlike bus_bench's test server, every call here also names its caller (asked of the bus
-// daemon once per connection) for the files the call may open.
+// service, the two in turns for their ratio, and the calls per second of four clients at once,
+// each on its own connection and thread. Beside bus_bench's test server, which serves through the
+// same bridge, this adds what the service's run brings: its apartment's queue and signals on the
+// loop, the broadcast receiver, the served class objects.
 #include <benchmark/benchmark.h>
 #include <systemd/sd-bus.h>
 
@@ -47,5 +48,10 @@ void BM_BuildContextIDThroughProxy(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildContextIDThroughProxy)->UseRealTime();
 BENCHMARK(BM_BuildContextIDThroughProxy)->Threads(4)->UseRealTime();
+
+void BM_BuildContextIDBesidePing(benchmark::State& state) {
+  bench::BuildContextIDBesidePingLoop(state, *Client());
+}
+BENCHMARK(BM_BuildContextIDBesidePing)->UseRealTime();
 
 }  // namespace
