@@ -22,17 +22,12 @@ bool UserOfConnection(sd_bus* bus, const char* sender, uid_t* uid) {
 
 }  // namespace
 
-std::optional<files::FileIdentity> CallerCredentials::Of(sd_bus_message* call) {
+std::optional<files::FileIdentity> AskCallerIdentity(sd_bus_message* call) {
   const char* sender = sd_bus_message_get_sender(call);
   if (sender == nullptr) return std::nullopt;
-  if (const auto found = known_.find(sender); found != known_.end()) return found->second;
   uid_t uid = 0;
   if (!UserOfConnection(sd_bus_message_get_bus(call), sender, &uid)) return std::nullopt;
-  std::optional<files::FileIdentity> identity = files::IdentityOfUser(uid);
-  if (!identity) return std::nullopt;
-  if (known_.size() >= kMaxRemembered) known_.clear();
-  known_.emplace(sender, *identity);
-  return identity;
+  return files::IdentityOfUser(uid);
 }
 
 }  // namespace ctxmgr::bus

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bus/bus_contract.h"
+#include "bus/caller_credentials.h"
 
 namespace ctxmgr::bus {
 
@@ -133,6 +134,16 @@ HRESULT ObjectTable::Release(const char* client_name, const char* path, std::uin
   }
   released.clear();
   return S_OK;
+}
+
+const files::FileIdentity* ObjectTable::CallerOf(sd_bus_message* call) {
+  const char* sender = sd_bus_message_get_sender(call);
+  if (sender == nullptr) return nullptr;
+  const auto found = clients_.find(sender);
+  if (found == clients_.end()) return nullptr;
+  Client& client = *found->second;
+  if (!client.identity) client.identity = AskCallerIdentity(call);
+  return client.identity ? &*client.identity : nullptr;
 }
 
 int ObjectTable::OnTrackEmpty(sd_bus_track* track, void* userdata) {

@@ -10,6 +10,8 @@
 //   Release(client, path, n)  the client's count on it −n, and n entries off the track
 //   track empty               the client released everything or left the bus: whatever it
 //                             still held is dropped, and the client's record goes
+//   CallerOf(call)            the identity of the sender, asked of the bus daemon at its first
+//                             call and kept with its record, so it goes with the connection
 //   no client holds an object the object is unexported and its references released
 //
 // A client may hold at most kMaxObjectsPerClient objects; a path is usable only by a client that
@@ -20,12 +22,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "bus/bus_handles.h"
 #include "bus/type_registry.h"
+#include "platform/files/caller_identity.h"
 #include "platform/object/com_ptr.h"
 
 namespace ctxmgr::bus {
@@ -67,6 +71,9 @@ class ObjectTable {
   ExportedObject* HeldBy(const char* client, const char* path) const;
   // E_INVALIDARG when the client holds the object fewer than `count` times (or not at all).
   HRESULT Release(const char* client, const char* path, std::uint32_t count);
+  // Whose rights the call's files are opened with; null when the sender holds nothing here or the
+  // bus cannot name it.
+  const files::FileIdentity* CallerOf(sd_bus_message* call);
 
   std::size_t object_count() const { return objects_.size(); }
   std::size_t client_count() const { return clients_.size(); }
@@ -77,6 +84,7 @@ class ObjectTable {
     std::string name;
     TrackHandle track;
     std::unordered_map<std::uint64_t, std::uint32_t> holds;
+    std::optional<files::FileIdentity> identity;
   };
 
   static int OnTrackEmpty(sd_bus_track* track, void* userdata);

@@ -8,6 +8,7 @@
 #include "bus/bus_values.h"
 #include "bus/hresult_error.h"
 #include "bus/service_paths.h"
+#include "platform/files/caller_identity.h"
 #include "platform/object/error_info.h"
 
 namespace ctxmgr::bus {
@@ -176,11 +177,11 @@ int ServiceBridge::OnMethod(sd_bus_message* call, void* userdata, sd_bus_error*)
   try {
     const auto& target = *static_cast<const ExportedInterface*>(userdata);
     // The files this call names are opened with the caller's rights, never the service's.
-    std::optional<files::FileIdentity> caller = target.object->bridge->callers_.Of(call);
-    if (!caller) {
+    const files::FileIdentity* caller = target.object->bridge->objects_.CallerOf(call);
+    if (caller == nullptr) {
       return ReplyHResultError(call, E_ACCESSDENIED, nullptr, "the caller could not be identified");
     }
-    const files::CallerScope acting_for(std::move(*caller));
+    const files::CallerScope acting_for(*caller);
     return Dispatch(call, target);
   } catch (const std::bad_alloc&) {
     return ReplyHResultError(call, E_OUTOFMEMORY, nullptr, "");

@@ -11,9 +11,9 @@
 // interface's table, reads the arguments by the member's parameters, calls the member through
 // its invoke stub (InvokeMember) and replies with the HRESULT and the outputs, or with
 // QXKVO.Error.HResult and the call's error record (hresult_error.h). Each call runs as its sender
-// for the files it names (caller_credentials.h); a sender the bus cannot name gets
-// E_ACCESSDENIED. Calls run on the thread that
-// runs the bus's loop, one at a time. The bridge neither owns the bus nor requests the name.
+// for the files it names (caller_credentials.h, asked once per client record of the object
+// table); a sender the bus cannot name gets E_ACCESSDENIED. Calls run on the thread that runs the
+// bus's loop, one at a time. The bridge neither owns the bus nor requests the name.
 #pragma once
 
 #include <systemd/sd-bus.h>
@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "bus/bus_handles.h"
-#include "bus/caller_credentials.h"
 #include "bus/object_table.h"
 #include "bus/type_registry.h"
 
@@ -53,7 +52,6 @@ class ServiceBridge {
   sd_bus* bus_;
   const TypeRegistry& types_;
   ObjectTable objects_;
-  CallerCredentials callers_;
   std::vector<std::vector<sd_bus_vtable>> vtables_;
   std::vector<SlotHandle> slots_;
 };

@@ -257,6 +257,67 @@ TEST(ServiceRunTest, ACallerOfNoRightsSavesAndLoadsOnlyWhatItCouldItself) {
   EXPECT_EQ(bus.StopServer(), 0);
 }
 
+// The manager's name after it loads `path` (empty when it took none), as the client's caller.
+std::u16string NameAfterLoading(bus::BusClient& client, const std::string& path) {
+  ComPtr<IQXKVOPropStorage> storage;
+  ComPtr<IQXKVONamedObject> named;
+  if (client.CreateInstance(u"QXKVO.CtxMgr", IQXKVOPropStorage::kIid,
+                            reinterpret_cast<void**>(storage.GetAddressOf())) != S_OK ||
+      storage.As(&named) != S_OK) {
+    return u"(no manager)";
+  }
+  // A file the caller may not read reads as no file, so the result says less than the name.
+  (void)storage->IniLoad(UniqueBstr::From(text::Utf8ToUtf16(path)).get(), nullptr, -1);
+  UniqueBstr name;
+  if (named->GetName(name.put()) != S_OK) return u"(no name)";
+  return std::u16string(name.view());
+}
+
+// The identity a call runs with belongs to its connection: another user's connection that comes
+// while root's is open is served as that user, root's stays root's, and a client whose record
+// went (it released everything) is asked again when it comes back.
+TEST(ServiceRunTest, EachConnectionIsServedAsItsOwnUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a caller as nobody";
+  bus_test::PrivateBus bus;
+  ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
+  test_support::TemporaryDirectory closed("ctxmgr-closed");
+  test_support::TemporaryDirectory open("ctxmgr-open");
+  ::chmod(open.path().c_str(), 01777);
+  test_support::TemporaryDirectory readable("ctxmgr-secret");
+  ::chmod(readable.path().c_str(), 0755);
+  const std::string secret = readable.Path("secret.ini");
+  const std::string copy = readable.Path("copy.ini");
+  std::shared_ptr<bus::BusClient> root;
+  ASSERT_EQ(bus::BusClient::Connect(bus.address().c_str(), Types(), &root), S_OK);
+  {
+    ComPtr<IQXKVOPropStorage> storage;
+    ASSERT_EQ(root->CreateInstance(u"QXKVO.CtxMgr", IQXKVOPropStorage::kIid,
+                                   reinterpret_cast<void**>(storage.GetAddressOf())),
+              S_OK);
+    ComPtr<IQXKVONamedObject> named;
+    ASSERT_EQ(storage.As(&named), S_OK);
+    ASSERT_EQ(named->SetName(UniqueBstr::From(u"Secret").get()), S_OK);
+    ASSERT_EQ(storage->IniSave(UniqueBstr::From(text::Utf8ToUtf16(secret)).get(), nullptr, -1),
+              S_OK);
+    const files::ReadResult saved_text = files::ReadWholeFile(secret);
+    ASSERT_EQ(saved_text.error, 0);
+    ASSERT_EQ(files::WriteWholeFileAtomically(copy, saved_text.content, 0644), 0);
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    // Root's connection stays open and holds its manager while nobody calls.
+    const std::vector<HRESULT> results =
+        StateFileCallsAsNobody(bus.address(), closed.path(), open.path(), secret, copy);
+    ASSERT_EQ(results.size(), 6u);
+    EXPECT_EQ(results[3], 0) << "nobody read root's file";
+    EXPECT_EQ(results[5], 1);
+    EXPECT_EQ(NameAfterLoading(*root, secret), u"Secret");
+  }
+  // Everything released: the next object makes a new record for the same connection.
+  EXPECT_EQ(NameAfterLoading(*root, secret), u"Secret");
+  EXPECT_EQ(NameAfterLoading(*root, secret), u"Secret");
+  root.reset();
+  EXPECT_EQ(bus.StopServer(), 0);
+}
+
 class ServiceStopTest : public registry::TemporaryStore {};
 
 TEST_F(ServiceStopTest, AStopRequestEndsTheRunWithSuccess) {
