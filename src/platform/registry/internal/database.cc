@@ -154,13 +154,7 @@ void Database::CloseIfIdle() {
   // A thread still inside a call at exit keeps its connection; the next use would reopen it.
   if (!mutex_.try_lock()) return;
   if (owner_ == CurrentProcess()) {
-    // Cached reads take no lock: one that read the index's address just before this may still be
-    // reading its header. Such a read takes a few dozen nanoseconds; it ends well within this
-    // pause, before closing unmaps the index.
-    if (watch_.attached()) {
-      watch_.Detach();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // Cached reads take no lock: Close() lets go of the index only once no thread reads it.
     Close();
   } else if (connection_ != nullptr) {
     Abandon();  // the parent's: SQLite forbids closing it here
@@ -333,7 +327,7 @@ void Database::Abandon() {
   statements_.clear();
   roots_.clear();
   local_machine_id_.store(0, std::memory_order_release);
-  watch_.Detach();
+  watch_.DetachInChild();
   // Another thread of the parent may have held a shard's mutex at the fork: the child starts a
   // cache of its own and leaves the parent's untouched.
   AbandonedCaches().push_back(std::move(cache_));

@@ -29,6 +29,9 @@ struct StoreState {
   std::uint32_t Changes() const { return static_cast<std::uint32_t>(words[1]); }
 };
 
+// Readers take no lock, so the header they read may be unmapped (the connection closed) only
+// once none of them is still reading it: each thread announces the header it is reading in a
+// slot of its own, and Detach() waits until no slot names the header it let go.
 class StoreWatch {
  public:
   // Watches the WAL index of `connection`'s main database, which must be in WAL mode and have
@@ -36,10 +39,13 @@ class StoreWatch {
   // open. False (and unknown states from then on) when the index cannot be reached.
   bool Attach(sqlite3* connection);
   // Watches a header in memory laid out as the WAL index's (the tests' own).
-  void AttachTo(const volatile std::uint64_t* header) {
-    header_.store(header, std::memory_order_release);
-  }
-  void Detach() { header_.store(nullptr, std::memory_order_release); }
+  void AttachTo(const volatile std::uint64_t* header);
+  // Stops watching; on return no thread reads the header any more, so its memory may go.
+  void Detach();
+  // Stops watching in a child made by fork, without waiting: the parent's threads that were
+  // reading do not exist here (their slots would never clear), and the parent's mapping is never
+  // unmapped in the child.
+  void DetachInChild() { header_.store(nullptr, std::memory_order_seq_cst); }
   bool attached() const { return header_.load(std::memory_order_acquire) != nullptr; }
 
   // The header as it is now; unknown when not attached or while a writer is rewriting it.
