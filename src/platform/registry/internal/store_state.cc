@@ -21,8 +21,9 @@ using Header = const volatile std::uint64_t*;
 
 // The header one thread is reading now, if any. Slots are made once and never freed: a thread
 // that ends gives its slot up for a later thread. They are found without a lock, so that a child
-// made by fork never meets a lock that one of the parent's threads held.
-struct ReaderSlot {
+// made by fork never meets a lock that one of the parent's threads held. Each fills a cache line
+// of its own: a reader's writes to its slot do not slow the others.
+struct alignas(64) ReaderSlot {
   std::atomic<Header> reading{nullptr};
   std::atomic<bool> taken{false};
   ReaderSlot* next = nullptr;
