@@ -446,6 +446,25 @@ void BM_LayerReadValueThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerReadValueThreads)->ThreadRange(1, 8)->UseRealTime();
 
+// The same with reads that memory does not answer: the first value of a key by enumeration,
+// which always reads the store (a statement in a read transaction of its own).
+void BM_LayerEnumValueThreads(benchmark::State& state) {
+  Store& store = TheStore();
+  std::size_t i = static_cast<std::size_t>(state.thread_index()) * 997;
+  char16_t name[64];
+  char16_t buffer[64];
+  for (auto _ : state) {
+    DWORD name_chars = 64, bytes = sizeof buffer;
+    if (RegEnumValueW(store.sampleHandles[i++ % kSample], 0, name, &name_chars, nullptr, nullptr,
+                      reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
+      state.SkipWithError("enumeration failed");
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_LayerEnumValueThreads)->ThreadRange(1, 8)->UseRealTime();
+
 // A value write, then the key opened by its path and read: a write drops only the entry it
 // changes, so the open after it is still answered from memory.
 void BM_LayerWriteThenOpen(benchmark::State& state) {
