@@ -375,11 +375,14 @@ void BM_GetContextRegValue(benchmark::State& state) {
 BENCHMARK(BM_GetContextRegValue);
 
 // The writes overwrite values that are there already (each is written once before the timing),
-// the layer's and the plain form's alike: a first write also adds index entries.
+// the layer's and the plain form's alike: a first write also adds index entries. Each write
+// stores other text than the value holds, as a real one does: SQLite leaves a page that an
+// update would give the same bytes unwritten.
 void BM_LayerWriteValue(benchmark::State& state) {
   Store& store = TheStore();
-  const char16_t text[] = u"usb:written";
+  char16_t text[] = u"usb:written";
   const auto write = [&](std::size_t i) {
+    text[10] = static_cast<char16_t>(u'a' + i % 26);
     return RegSetValueExW(store.sample_handles[i % kSample], u"SerialNumber", 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(text), sizeof text) == ERROR_SUCCESS;
   };
@@ -391,19 +394,27 @@ void BM_LayerWriteValue(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerWriteValue);
 
-void BM_PlainSqliteWriteValue(benchmark::State& state) {
+// The upsert a hand-written user would write (it also moves the table's AUTOINCREMENT sequence
+// on, one more page per commit).
+constexpr const char* kPlainUpsert =
+    "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
+
+// The plain form of a value write, each in a transaction of its own: `sql` takes the key id as
+// ?1, the name as ?2, its folded form as ?3, the type as ?4 and the data as ?5. Before the timing
+// every value is written once by the upsert, so that each row is there.
+void PlainWrites(benchmark::State& state, const char* sql) {
   Store& store = TheStore();
   sqlite3* db = store.plain;
   sqlite3_stmt* begin = Prepare(db, "BEGIN IMMEDIATE");
   sqlite3_stmt* commit = Prepare(db, "COMMIT");
-  sqlite3_stmt* put =
-      Prepare(db,
-              "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-              "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
-  const std::u16string text(u"usb:written\0", 12);
+  sqlite3_stmt* upsert = Prepare(db, kPlainUpsert);
+  sqlite3_stmt* timed = Prepare(db, sql);
+  std::u16string text(u"usb:written\0", 12);
   const std::u16string name = u"SerialNumber2";
   const std::string folded = FoldedKey(name);
-  const auto write = [&](std::size_t i) {
+  const auto write = [&](sqlite3_stmt* put, std::size_t i) {
+    text[10] = static_cast<char16_t>(u'a' + i % 26);
     sqlite3_step(begin);
     sqlite3_reset(begin);
     sqlite3_bind_int64(put, 1, store.sample_ids[i % kSample]);
@@ -411,22 +422,30 @@ void BM_PlainSqliteWriteValue(benchmark::State& state) {
     sqlite3_bind_blob(put, 3, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
     sqlite3_bind_int64(put, 4, 1);
     sqlite3_bind_blob(put, 5, text.data(), static_cast<int>(text.size() * 2), SQLITE_STATIC);
-    const bool done = sqlite3_step(put) == SQLITE_DONE;
+    const bool done = sqlite3_step(put) == SQLITE_DONE && sqlite3_changes(db) == 1;
     sqlite3_reset(put);
     const bool committed = sqlite3_step(commit) == SQLITE_DONE;
     sqlite3_reset(commit);
     return done && committed;
   };
-  for (std::size_t i = 0; i < kSample; ++i) write(i);
+  for (std::size_t i = 0; i < kSample; ++i) {
+    if (!write(upsert, i)) state.SkipWithError("write failed");
+  }
   std::size_t i = 0;
   for (auto _ : state) {
-    if (!write(i++)) state.SkipWithError("write failed");
+    if (!write(timed, i++)) state.SkipWithError("write failed");
   }
-  sqlite3_finalize(begin);
-  sqlite3_finalize(commit);
-  sqlite3_finalize(put);
+  for (sqlite3_stmt* statement : {begin, commit, upsert, timed}) sqlite3_finalize(statement);
 }
+
+void BM_PlainSqliteWriteValue(benchmark::State& state) { PlainWrites(state, kPlainUpsert); }
 BENCHMARK(BM_PlainSqliteWriteValue);
+
+// The leanest overwrite: the row updated in place, nothing else written.
+void BM_PlainSqliteUpdateValue(benchmark::State& state) {
+  PlainWrites(state, "UPDATE vals SET type = ?4, data = ?5 WHERE key = ?1 AND folded = ?3");
+}
+BENCHMARK(BM_PlainSqliteUpdateValue);
 
 // Reads on several threads at once, each from its own place in the sample; items per second
 // is the total rate of all threads.

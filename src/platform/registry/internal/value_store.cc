@@ -31,15 +31,20 @@ bool PutValue(Database& database, std::int64_t key, std::u16string_view name, DW
 bool PutValue(Database& database, std::int64_t key, std::u16string_view name,
               std::string_view folded, DWORD type, std::string_view data) {
   if (data.size() > kMaxValueBytes) Fail(ERROR_INVALID_PARAMETER);
-  // One statement that also sees the key is there: a value write reads the key's row, and
-  // writes nothing but its own.
-  Statement put = database.Prepare(
+  const std::int64_t now = FileTimeNow();
+  // Overwriting, the common case, is one statement that changes the value's row alone; a value
+  // row of the key shows that the key is there (a key's values go with it). Only a new value
+  // asks for the key's row, and adds a row (and moves the table's sequence on).
+  Statement update = database.Prepare(
+      "UPDATE vals SET type = ?3, data = ?4, written = ?5 WHERE key = ?1 AND folded = ?2");
+  update.Bind(1, key).BindBorrowedBlob(2, folded).Bind(3, type).BindBorrowedBlob(4, data);
+  update.Bind(5, now).Run();
+  if (sqlite3_changes(database.connection()) > 0) return true;
+  Statement insert = database.Prepare(
       "INSERT INTO vals(key, name, folded, type, data, written) "
-      "SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 FROM keys WHERE id = ?1) "
-      "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data, "
-      "written = excluded.written");
-  put.Bind(1, key).BindBorrowedUtf16(2, name).BindBorrowedBlob(3, folded).Bind(4, type);
-  put.BindBorrowedBlob(5, data).Bind(6, FileTimeNow()).Run();
+      "SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 FROM keys WHERE id = ?1)");
+  insert.Bind(1, key).BindBorrowedUtf16(2, name).BindBorrowedBlob(3, folded).Bind(4, type);
+  insert.BindBorrowedBlob(5, data).Bind(6, now).Run();
   return sqlite3_changes(database.connection()) > 0;
 }
 
