@@ -253,6 +253,24 @@ void BM_LayerReadValue(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerReadValue);
 
+// The same through the 8-bit form, which converts the name in and the text out.
+void BM_LayerReadValueA(benchmark::State& state) {
+  Store& store = TheStore();
+  std::size_t i = 0;
+  char buffer[64];
+  const std::uint64_t before = allocations.load();
+  for (auto _ : state) {
+    DWORD type = 0, bytes = sizeof buffer;
+    const LSTATUS status =
+        RegQueryValueExA(store.sample_handles[i++ % kSample], "OSDeviceString", nullptr, &type,
+                         reinterpret_cast<BYTE*>(buffer), &bytes);
+    if (status != ERROR_SUCCESS) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(buffer);
+  }
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_LayerReadValueA);
+
 // The value name as the plain form binds it: folded once, for the whole run.
 const std::string& FoldedValueName() {
   static const std::string folded = FoldedKey(u"OSDeviceString");

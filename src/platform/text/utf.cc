@@ -75,6 +75,12 @@ bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
+  Utf8ToUtf16(utf8, out);
+  return out;
+}
+
+void Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
+  out.clear();
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
@@ -86,11 +92,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
       out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
     }
   }
-  return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
+  Utf16ToUtf8(utf16, out);
+  return out;
+}
+
+void Utf16ToUtf8(std::u16string_view utf16, std::string& out) {
+  out.clear();
   out.reserve(utf16.size());
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     const char16_t u = utf16[i];
@@ -103,7 +114,6 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
       AppendUtf8(out, u);
     }
   }
-  return out;
 }
 
 std::size_t Utf8CutLength(std::string_view utf8, std::size_t max_bytes) {

@@ -11,6 +11,10 @@ namespace ctxmgr::text {
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same into `out`, whose text is replaced: a caller that converts again and again keeps one
+// buffer, and allocates only when it has to grow.
+void Utf8ToUtf16(std::string_view utf8, std::u16string& out);
+void Utf16ToUtf8(std::u16string_view utf16, std::string& out);
 
 // The longest prefix of `utf8` of at most `max_bytes` bytes that does not split a UTF-8 sequence.
 std::size_t Utf8CutLength(std::string_view utf8, std::size_t max_bytes);

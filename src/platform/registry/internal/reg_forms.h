@@ -91,7 +91,7 @@ class QuerySink final : public ValueSink {
       copied_ = CopyData(stored, data_, data_bytes_);
     } else {
       const DWORD room = data_bytes_ != nullptr ? *data_bytes_ : 0;
-      const std::string bytes = Form::DataOut(ValueRow{{}, type, std::string(stored)});
+      const std::string_view bytes = DataForUtf8Caller(type, stored);
       copied_ = CopyData(bytes, data_, data_bytes_);
       // The 8-bit query ends text stored without its NUL with one when the buffer has room for
       // it; the size passed back stays the data's own.
@@ -122,7 +122,10 @@ template <typename Form>
     // A null value name is the default value, as an empty one is.
     status = ReadValue(key, value_name == nullptr ? u"" : value_name, sink);
   } else {
-    status = ReadValue(key, ValueNameIn<Form>(value_name), sink);
+    // Converted into the thread's own buffer: a query answered from memory allocates nothing.
+    thread_local std::u16string name;
+    text::Utf8ToUtf16(value_name == nullptr ? std::string_view{} : value_name, name);
+    status = ReadValue(key, name, sink);
   }
   if (status != ERROR_SUCCESS) {
     // The 8-bit size query of a missing value answers a size of 0 as well.

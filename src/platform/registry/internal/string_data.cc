@@ -22,4 +22,14 @@ std::string DataForUtf8Caller(const ValueRow& value) {
   return IsStringType(value.type) ? StringDataToUtf8(value.data) : value.data;
 }
 
+std::string_view DataForUtf8Caller(DWORD type, std::string_view stored) {
+  if (!IsStringType(type)) return stored;
+  thread_local std::u16string units;
+  thread_local std::string converted;
+  units.resize(stored.size() / sizeof(char16_t));
+  std::memcpy(units.data(), stored.data(), units.size() * sizeof(char16_t));
+  text::Utf16ToUtf8(units, converted);
+  return converted;
+}
+
 }  // namespace ctxmgr::registry

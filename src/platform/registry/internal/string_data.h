@@ -16,5 +16,9 @@ std::string StringDataFromUtf8(std::string_view utf8_bytes);
 
 // The bytes an 8-bit caller sees for `value`: converted when it is string data, as stored else.
 std::string DataForUtf8Caller(const ValueRow& value);
+// The same for `stored` bytes of type `type`, converted (when they are string data) into the
+// thread's own buffer, which the view shows until the thread's next call: a query answered from
+// memory allocates nothing once the buffer has grown.
+std::string_view DataForUtf8Caller(DWORD type, std::string_view stored);
 
 }  // namespace ctxmgr::registry
