@@ -16,6 +16,7 @@
 #include "platform/registry/internal/current_process.h"
 #include "platform/registry/internal/name_fold.h"
 #include "platform/registry/internal/schema.h"
+#include "platform/registry/internal/sqlite_mutexes.h"
 #include "platform/registry/internal/store_creation.h"
 #include "platform/registry/internal/store_damage.h"
 #include "platform/registry/internal/store_error.h"
@@ -85,7 +86,10 @@ void CloseAllAtExit() {
 // memory it holds takes one lock of the process for every allocation, on every connection, so
 // that reads on several threads' connections would wait for each other there; nothing here uses
 // the count.
-bool ConfigureSqlite() { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }
+bool ConfigureSqlite() {
+  const bool mutexes = UseSpinningSqliteMutexes();
+  return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK && mutexes;
+}
 
 std::atomic<std::uint64_t> location_generation{1};
 
