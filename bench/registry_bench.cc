@@ -492,7 +492,7 @@ void BM_LayerEnumValueThreads(benchmark::State& state) {
   char16_t buffer[64];
   for (auto _ : state) {
     DWORD name_chars = 64, bytes = sizeof buffer;
-    if (RegEnumValueW(store.sampleHandles[i++ % kSample], 0, name, &name_chars, nullptr, nullptr,
+    if (RegEnumValueW(store.sample_handles[i++ % kSample], 0, name, &name_chars, nullptr, nullptr,
                       reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS) {
       state.SkipWithError("enumeration failed");
     }
