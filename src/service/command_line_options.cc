@@ -15,6 +15,9 @@ constexpr CommandLineOption kOptions[] = {
      "the service program that the registry entries name (default: this program's own path)"},
     {"--run", "", "run the service until SIGTERM"},
     {"--bus", "WHERE", "the bus --run serves on: system (the default), session or a D-Bus address"},
+    {"--admin-group", "GROUP",
+     "the group whose members may write the registry through the service (default "
+     "ctxmgr-admin); root always may, every local user may read"},
     {"--help", "", "show this help"},
 };
 

@@ -20,6 +20,6 @@ std::span<const CommandLineOption> CommandLineOptions();
 // The usage lines that head the help.
 inline constexpr std::string_view kCommandLineUsage =
     "usage: qxctxsvc --register|--unregister [--root DIR] [--module PATH]\n"
-    "       qxctxsvc --run [--bus WHERE]\n";
+    "       qxctxsvc --run [--bus WHERE] [--admin-group GROUP]\n";
 
 }  // namespace ctxmgr::service

@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
       setup.module_path = text::Utf8ToUtf16(value);
     } else if (name == "--bus") {
       options.bus = value;
+    } else if (name == "--admin-group") {
+      if (value.empty()) return Usage("--admin-group needs a group name");
+      options.administrators_group = value;
     } else {
       if (!action.empty()) return Usage("give one of --register, --unregister, --run, --help");
       action = name;

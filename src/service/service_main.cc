@@ -8,12 +8,15 @@
 #include "bus/type_registry.h"
 #include "context/manager/served_classes.h"
 #include "platform/messaging/messaging.h"
+#include "platform/object/class_factory.h"
+#include "platform/object/com_object.h"
 #include "resources/class_registration.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_proxies.h"
 #include "service/broadcast_relay.h"
 #include "service/event_log.h"
 #include "service/module_registration.h"
+#include "service/registry_object.h"
 
 namespace ctxmgr::service {
 namespace {
@@ -27,6 +30,31 @@ class ServiceThreadMark {
   ~ServiceThreadMark() { service_thread = 0; }
   ServiceThreadMark(const ServiceThreadMark&) = delete;
   ServiceThreadMark& operator=(const ServiceThreadMark&) = delete;
+};
+
+// The service's own class, beside the served classes of the system: registered while it lives.
+class RegistryClassObject {
+ public:
+  RegistryClassObject() {
+    ComPtr<IClassFactory> factory;
+    result_ = object::CreateClassFactory(&object::CreateInstance<CQXKVORegistry>,
+                                         factory.GetAddressOf());
+    if (SUCCEEDED(result_)) {
+      result_ = CoRegisterClassObject(CLSID_QXKVORegistry, factory.Get(), CLSCTX_LOCAL_SERVER,
+                                      REGCLS_MULTIPLEUSE, &cookie_);
+    }
+  }
+  ~RegistryClassObject() {
+    if (SUCCEEDED(result_)) CoRevokeClassObject(cookie_);
+  }
+  RegistryClassObject(const RegistryClassObject&) = delete;
+  RegistryClassObject& operator=(const RegistryClassObject&) = delete;
+
+  HRESULT result() const { return result_; }
+
+ private:
+  HRESULT result_ = S_OK;
+  DWORD cookie_ = 0;
 };
 
 // Dispatches what the apartment holds; a quit message ends the loop with its exit code.
@@ -64,6 +92,8 @@ HRESULT Serve(const ServiceOptions& options, bus::ServiceHost* host) {
   if (FAILED(result)) return result;
   const ServedClassObjects classes;
   if (FAILED(classes.result())) return classes.result();
+  const RegistryClassObject registry_class;
+  if (FAILED(registry_class.result())) return registry_class.result();
   const BroadcastRelay relay(host);
   if (host->Serve(options.bus, [](const bus::BroadcastMessage& received) {
         BroadcastRelay::PostToWindows(received);
@@ -84,6 +114,7 @@ ServiceOptions& DefaultServiceOptions() {
 }
 
 HRESULT RunService(const ServiceOptions& options) {
+  SetAdministratorsGroup(options.administrators_group);
   bus::TypeRegistry types;
   types.AddLibrary(resources::DispatchTables(), resources::ProxyFactories());
   HRESULT result = S_OK;

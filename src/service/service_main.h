@@ -12,16 +12,21 @@
 #include <string>
 
 #include "platform/base/hresult.h"
+#include "service/registry_rights.h"
 
 namespace ctxmgr::service {
 
 struct ServiceOptions {
   std::string bus = "system";  // "system", "session" or a D-Bus address
+  // The group whose members may write the registry through the service (registry_rights.h).
+  std::string administrators_group = kDefaultAdministratorsGroup;
 };
 
 // What ServiceMain runs with; qxctxsvc --run sets it from its options.
 ServiceOptions& DefaultServiceOptions();
 
+// The served classes' class objects and the service's own, CQXKVORegistry, are registered while
+// it runs.
 // Runs the service on the calling thread; answers the run's result (S_OK after a stop).
 HRESULT RunService(const ServiceOptions& options);
 

@@ -54,6 +54,23 @@ std::optional<FileIdentity> IdentityOfUser(uid_t uid) {
   return identity;
 }
 
+bool IsMemberOfGroup(const FileIdentity& identity, std::string_view group_name) {
+  const std::string name(group_name);
+  std::vector<char> buffer(16384);
+  group entry{};
+  group* found = nullptr;
+  while (::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (std::size_t{1} << 24)) {
+    buffer.resize(buffer.size() * 4);
+  }
+  if (found == nullptr) return false;
+  if (identity.gid == found->gr_gid) return true;
+  for (const gid_t gid : identity.groups) {
+    if (gid == found->gr_gid) return true;
+  }
+  return false;
+}
+
 const FileIdentity* CurrentCaller() { return current_caller; }
 
 CallerScope::CallerScope(FileIdentity caller) : caller_(std::move(caller)), outer_(current_caller) {

@@ -13,6 +13,8 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ctxmgr::files {
@@ -26,6 +28,10 @@ struct FileIdentity {
 // The identity of the user `uid` from the password and group databases (its primary group and
 // the groups it is a member of); nothing for an unknown uid.
 std::optional<FileIdentity> IdentityOfUser(uid_t uid);
+
+// Whether `identity` is a member of the group called `group_name` (its primary group or one of
+// its groups), by the group database as it is now; an unknown group has no members.
+bool IsMemberOfGroup(const FileIdentity& identity, std::string_view group_name);
 
 // The caller the calling thread serves now, or null.
 const FileIdentity* CurrentCaller();

@@ -3,6 +3,7 @@
 #include "platform/files/caller_identity.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,16 @@ TEST(CallerIdentityUserTest, AUsersIdentityComesFromTheDatabases) {
   ASSERT_TRUE(root);
   EXPECT_EQ(root->gid, 0u);
   EXPECT_FALSE(IdentityOfUser(4000000000u));
+}
+
+TEST(CallerIdentityUserTest, GroupMembershipIsThePrimaryGroupOrAnyOther) {
+  const group* root_group = ::getgrgid(0);
+  if (root_group == nullptr) GTEST_SKIP() << "no group 0 on this machine";
+  const std::string root_name = root_group->gr_name;
+  EXPECT_TRUE(IsMemberOfGroup({1234, 0, {}}, root_name));
+  EXPECT_TRUE(IsMemberOfGroup({1234, 1234, {77, 0}}, root_name));
+  EXPECT_FALSE(IsMemberOfGroup({1234, 1234, {77}}, root_name));
+  EXPECT_FALSE(IsMemberOfGroup({0, 0, {0}}, "no-such-group-of-ctxmgr"));
 }
 
 }  // namespace
