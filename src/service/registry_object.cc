@@ -20,8 +20,7 @@ using service::RegistryKeyArgument;
 
 HRESULT FromStatus(LSTATUS status) { return HRESULT_FROM_WIN32(static_cast<DWORD>(status)); }
 
-HRESULT ReadValueText(const service::RegistryKey& where, const std::u16string& name,
-                      BSTR* output) {
+HRESULT ReadValueText(const service::RegistryKey& where, const std::u16string& name, BSTR* output) {
   registry::UniqueKey key;
   LSTATUS status = RegOpenKeyExW(RegRootFromValue(where.root_value), where.sub_key.c_str(), 0,
                                  KEY_READ, key.put());

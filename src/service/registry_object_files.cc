@@ -27,8 +27,7 @@ HRESULT FileNameArgument(BSTR file_name, std::string* name) {
 
 }  // namespace
 
-HRESULT CQXKVORegistry::ExportFile(LONG hRegRoot, BSTR bstrSubKey, BSTR bstrFileName,
-                                   LONG bUtf16) {
+HRESULT CQXKVORegistry::ExportFile(LONG hRegRoot, BSTR bstrSubKey, BSTR bstrFileName, LONG bUtf16) {
   return object::GuardMemory([&]() -> HRESULT {
     service::RegistryKey where;
     std::string file;

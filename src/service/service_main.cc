@@ -37,8 +37,8 @@ class RegistryClassObject {
  public:
   RegistryClassObject() {
     ComPtr<IClassFactory> factory;
-    result_ = object::CreateClassFactory(&object::CreateInstance<CQXKVORegistry>,
-                                         factory.GetAddressOf());
+    result_ =
+        object::CreateClassFactory(&object::CreateInstance<CQXKVORegistry>, factory.GetAddressOf());
     if (SUCCEEDED(result_)) {
       result_ = CoRegisterClassObject(CLSID_QXKVORegistry, factory.Get(), CLSCTX_LOCAL_SERVER,
                                       REGCLS_MULTIPLEUSE, &cookie_);

@@ -56,16 +56,15 @@ Outcome ConnectClient(const std::string& where) {
   return {};
 }
 
-Outcome OpenServiceManager(ComPtr<DIQXKVOCtxMgr>* manager) {
+}  // namespace
+
+Outcome CreateServiceObject(std::u16string_view class_id, REFIID iid, void** object,
+                            std::string_view what) {
   if (Outcome connected = ConnectClient(*BusWhere()); !connected.ok()) return connected;
-  std::shared_ptr<bus::BusClient>& client = TheClient();
-  const HRESULT created = client->CreateInstance(u"QXKVO.CtxMgr", DIQXKVOCtxMgr::kIid,
-                                                 reinterpret_cast<void**>(manager->GetAddressOf()));
-  if (FAILED(created)) return {created, "the service cannot create a context manager"};
+  const HRESULT created = TheClient()->CreateInstance(class_id, iid, object);
+  if (FAILED(created)) return {created, Concatenate({"the service cannot create ", what})};
   return {};
 }
-
-}  // namespace
 
 void UseBus(const std::string& where) { BusWhere() = where; }
 
@@ -102,7 +101,11 @@ Outcome RegisterServedClassesIfMissing() {
 }
 
 Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager) {
-  if (UsingBus()) return OpenServiceManager(manager);
+  if (UsingBus()) {
+    return CreateServiceObject(u"QXKVO.CtxMgr", DIQXKVOCtxMgr::kIid,
+                               reinterpret_cast<void**>(manager->GetAddressOf()),
+                               "a context manager");
+  }
   if (Outcome registered = RegisterServedClassesIfMissing(); !registered.ok()) {
     return registered;
   }

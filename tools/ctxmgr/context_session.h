@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "context_output.h"
@@ -36,6 +37,11 @@ Outcome ConnectService(const std::string& where);
 bus::BusClient* ServiceClient();
 
 Outcome OpenManager(ComPtr<DIQXKVOCtxMgr>* manager);
+
+// Over the bus: an object of the service's class `class_id` (a ProgID or CLSID text) answering
+// `iid`, on the program's one connection; `what` names it in the failure ("a context manager").
+Outcome CreateServiceObject(std::u16string_view class_id, REFIID iid, void** object,
+                            std::string_view what);
 
 // A file the manager opens, as it must be named to it: over the bus the service resolves names
 // from its own folder, so a relative name is made absolute from this program's.

@@ -3,8 +3,10 @@
 #include <string_view>
 
 #include "commands.h"
+#include "context_session.h"
 #include "platform/registry/reg_file_store.h"
 #include "reg_arguments.h"
+#include "reg_service.h"
 #include "reg_value_text.h"
 
 namespace ctxmgr::cli {
@@ -38,8 +40,10 @@ Outcome Add(const Invocation& invocation) {
     }
     key.values.push_back(std::move(value));
   }
-  return FromStatus(registry::ApplyRegFile(registry::RegFile{{std::move(key)}}),
-                    "cannot write " + invocation.arguments[0]);
+  registry::RegFile file{{std::move(key)}};
+  const std::string what = Concatenate({"cannot write ", invocation.arguments[0]});
+  if (UsingBus()) return ServiceApply(file, what);
+  return FromStatus(registry::ApplyRegFile(file), what);
 }
 
 constexpr ArgumentSpec kArguments[] = {kKeyArgument};
@@ -64,6 +68,7 @@ const CommandSpec kRegAddCommand = {
     .options = kOptions,
     .json = {},
     .run = &Add,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

@@ -2,9 +2,11 @@
 #include <string>
 
 #include "commands.h"
+#include "context_session.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 #include "reg_arguments.h"
+#include "reg_service.h"
 
 namespace ctxmgr::cli {
 namespace {
@@ -17,6 +19,7 @@ Outcome Delete(const Invocation& invocation) {
   if (invocation.Has("value")) {
     std::u16string name;
     if (Outcome bad = ValueNameOption(invocation, &name); !bad.ok()) return bad;
+    if (UsingBus()) return ServiceDeleteValue(path, name, key_text, *invocation.Value("value"));
     registry::UniqueKey key;
     LSTATUS status = RegOpenKeyExW(root, path.sub_key.c_str(), 0, KEY_SET_VALUE, key.put());
     if (status == ERROR_SUCCESS) status = RegDeleteValueW(key.get(), name.c_str());
@@ -26,6 +29,7 @@ Outcome Delete(const Invocation& invocation) {
   if (path.sub_key.empty()) {
     return UsageError(Concatenate({"KEY ", key_text, ": a root key cannot be deleted"}));
   }
+  if (UsingBus()) return ServiceDeleteTree(path, key_text);
   return FromStatus(RegDeleteTreeW(root, path.sub_key.c_str()), "cannot delete " + key_text);
 }
 
@@ -44,6 +48,7 @@ const CommandSpec kRegDeleteCommand = {
     .options = kOptions,
     .json = {},
     .run = &Delete,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

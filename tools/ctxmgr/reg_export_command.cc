@@ -2,11 +2,13 @@
 #include <string>
 
 #include "commands.h"
+#include "context_session.h"
 #include "platform/files/named_file.h"
 #include "platform/reg_file/reg_file_writer.h"
 #include "platform/registry/reg_file_store.h"
 #include "progress_line.h"
 #include "reg_arguments.h"
+#include "reg_service.h"
 
 namespace ctxmgr::cli {
 namespace {
@@ -15,15 +17,25 @@ Outcome Export(const Invocation& invocation) {
   const std::string& file = invocation.arguments[1];
   registry::RootedPath path;
   if (Outcome bad = KeyArgument(invocation.arguments[0], &path); !bad.ok()) return bad;
-  registry::RegFile branch;
-  ProgressLine progress(Concatenate({"exporting ", invocation.arguments[0]}), "keys read",
-                        invocation);
-  const auto status = registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch,
-                                                  registry::kWholeBranch, progress.Callback());
-  progress.Finish();
-  if (status != ERROR_SUCCESS) return BranchUnread(status, invocation.arguments[0]);
   const auto encoding = invocation.Has("utf16") ? registry::RegFileEncoding::kUtf16
                                                 : registry::RegFileEncoding::kUtf8;
+  registry::RegFile branch;
+  if (UsingBus()) {
+    // The service writes a named file itself, as the caller; standard output is this program's.
+    if (file != "-") return ServiceExport(path, invocation.arguments[0], file, encoding);
+    if (Outcome read =
+            ServiceReadBranch(path, registry::kWholeBranch, invocation.arguments[0], &branch);
+        !read.ok()) {
+      return read;
+    }
+  } else {
+    ProgressLine progress(Concatenate({"exporting ", invocation.arguments[0]}), "keys read",
+                          invocation);
+    const auto status = registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch,
+                                                    registry::kWholeBranch, progress.Callback());
+    progress.Finish();
+    if (status != ERROR_SUCCESS) return BranchUnread(status, invocation.arguments[0]);
+  }
   const Result<std::string> bytes = registry::WriteRegFile(branch, encoding);
   if (!bytes.ok()) return bytes.failure();
   const files::FileProblem written =
@@ -53,6 +65,7 @@ const CommandSpec kRegExportCommand = {
     .options = kOptions,
     .json = {},
     .run = &Export,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

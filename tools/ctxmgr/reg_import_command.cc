@@ -2,17 +2,21 @@
 #include <string>
 
 #include "commands.h"
+#include "context_session.h"
 #include "platform/files/named_file.h"
 #include "platform/reg_file/reg_file_parser.h"
 #include "platform/registry/reg_file_model.h"
 #include "platform/registry/reg_file_store.h"
 #include "progress_line.h"
+#include "reg_service.h"
 
 namespace ctxmgr::cli {
 namespace {
 
 Outcome Import(const Invocation& invocation) {
   const std::string& name = invocation.arguments[0];
+  // The service reads a named file itself, as the caller; standard input is this program's.
+  if (UsingBus() && name != "-") return ServiceImport(name);
   std::string content;
   const files::FileProblem read =
       name == "-" ? files::ReadStandardInput(registry::kMaxRegFileBytes, &content)
@@ -23,6 +27,7 @@ Outcome Import(const Invocation& invocation) {
     return InvalidInput(
         Concatenate({"FILE ", name, " line ", std::to_string(file.line()), ": ", file.message()}));
   }
+  if (UsingBus()) return ServiceApply(*file, Concatenate({"cannot import ", name}));
   ProgressLine progress(Concatenate({"importing ", name}), "keys", invocation);
   const LSTATUS status = registry::ApplyRegFile(*file, progress.Callback());
   progress.Finish();
@@ -44,6 +49,7 @@ const CommandSpec kRegImportCommand = {
     .options = {},
     .json = {},
     .run = &Import,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli

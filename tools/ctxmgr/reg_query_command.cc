@@ -1,16 +1,19 @@
 // ctxmgr reg query KEY: a key's values and subkeys; with --recursive every key below it, each
 // once, in the store's order (a key before its subkeys).
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "context_session.h"
 #include "json_output.h"
 #include "platform/registry/reg_file_store.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
 #include "platform/text/utf.h"
 #include "reg_arguments.h"
+#include "reg_service.h"
 #include "reg_value_text.h"
 
 namespace ctxmgr::cli {
@@ -63,27 +66,37 @@ nlohmann::ordered_json JsonKey(const RegFileKey& key) {
   return {{"key", Narrow(key.Path())}, {"values", std::move(values)}};
 }
 
-Outcome QueryOneValue(const Invocation& invocation, const registry::RootedPath& path,
-                      const std::string& separator) {
-  RegFileValue value;
-  if (Outcome bad = ValueNameOption(invocation, &value.name); !bad.ok()) return bad;
-  const std::string& key_text = invocation.arguments[0];
+// The value named value->name of the key, from the store in this process.
+Outcome ReadOneValue(const registry::RootedPath& path, const std::string& key_text,
+                     const std::string& name_text, RegFileValue* value) {
   registry::UniqueKey key;
   LSTATUS status = RegOpenKeyExW(RegRootFromValue(path.root_value), path.sub_key.c_str(), 0,
                                  KEY_READ, key.put());
   if (status != ERROR_SUCCESS) return FromStatus(status, "cannot open " + key_text);
   DWORD bytes = 0;
-  status = RegQueryValueExW(key.get(), value.name.c_str(), nullptr, &value.type, nullptr, &bytes);
+  status = RegQueryValueExW(key.get(), value->name.c_str(), nullptr, &value->type, nullptr, &bytes);
   if (status == ERROR_SUCCESS) {
-    value.data.resize(bytes);
-    status = RegQueryValueExW(key.get(), value.name.c_str(), nullptr, &value.type,
-                              value.data.data(), &bytes);
-    value.data.resize(bytes);
+    value->data.resize(bytes);
+    status = RegQueryValueExW(key.get(), value->name.c_str(), nullptr, &value->type,
+                              value->data.data(), &bytes);
+    value->data.resize(bytes);
   }
-  key.reset();
-  if (status != ERROR_SUCCESS) {
-    return FromStatus(status, Concatenate({"cannot read the value ", *invocation.Value("value"),
-                                           " of ", key_text}));
+  return FromStatus(status, Concatenate({"cannot read the value ", name_text, " of ", key_text}));
+}
+
+Outcome QueryOneValue(const Invocation& invocation, const registry::RootedPath& path,
+                      const std::string& separator) {
+  RegFileValue value;
+  if (Outcome bad = ValueNameOption(invocation, &value.name); !bad.ok()) return bad;
+  const std::string& key_text = invocation.arguments[0];
+  if (UsingBus()) {
+    const std::u16string name = value.name;
+    Outcome read = ServiceReadValue(path, name, key_text, *invocation.Value("value"), &value);
+    if (!read.ok()) return read;
+    value.name = name;
+  } else if (Outcome read = ReadOneValue(path, key_text, *invocation.Value("value"), &value);
+             !read.ok()) {
+    return read;
   }
   RegFileKey shown{path.root, path.sub_key, false, {value}};
   if (invocation.Json()) {
@@ -103,9 +116,15 @@ Outcome Query(const Invocation& invocation) {
   if (invocation.Has("value")) return QueryOneValue(invocation, path, separator);
   const bool recursive = invocation.Has("recursive");
   RegFile branch;
-  if (const auto status = registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch,
-                                                      recursive ? registry::kWholeBranch : 1);
-      status != ERROR_SUCCESS) {
+  const std::uint32_t levels = recursive ? registry::kWholeBranch : 1;
+  if (UsingBus()) {
+    if (Outcome read = ServiceReadBranch(path, levels, invocation.arguments[0], &branch);
+        !read.ok()) {
+      return read;
+    }
+  } else if (const auto status =
+                 registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch, levels);
+             status != ERROR_SUCCESS) {
     return BranchUnread(status, invocation.arguments[0]);
   }
   const auto subkeys = SubkeysOf(branch);
@@ -163,6 +182,7 @@ const CommandSpec kRegQueryCommand = {
   a string (REG_SZ, REG_EXPAND_SZ), an array of strings (REG_MULTI_SZ), a number (REG_DWORD,
   REG_QWORD), else the bytes in hex digits.)",
     .run = &Query,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli
