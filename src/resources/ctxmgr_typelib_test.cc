@@ -48,6 +48,7 @@ TEST(CtxMgrTypeLibraryTest, InterfacesAndTheirDispatch) {
       {u"IQXKVONamedObject", false, 2},
       {u"IQXKVOPropStorage", false, 2},
       {u"IQXKVOCtxInfoPlugIn", false, 9},
+      {u"IQXKVORegistry", false, 7},
   };
   EXPECT_EQ(DispatchTables().size(), std::size(cases));
   for (const auto& c : cases) {

@@ -59,12 +59,13 @@ class DescriptionTest(unittest.TestCase):
             ("IQXKVOCtxInfoPlugIn", False, False, False, "nodispatch"),
             ("_DIQXKVODriveMapperEvents", True, True, True, "dispinterface"),
             ("_DIQXKVOCtxInfoEvents", True, True, True, "dispinterface"),
+            ("IQXKVORegistry", False, False, False, "nodispatch"),
         ]
         for name, in_library, has_dispatch, is_event, kind in cases:
             i = self.interfaces[name]
             self.assertEqual((i["in_library"], i["has_dispatch"], i["is_event"], i["kind"]),
                              (in_library, has_dispatch, is_event, kind), name)
-        self.assertEqual(len(self.interfaces), 14)
+        self.assertEqual(len(self.interfaces), 15)
 
     def test_members_slots_and_params(self):
         m = self.member("DIQXKVOCtxString", "Name", "propget")
@@ -92,7 +93,7 @@ class DescriptionTest(unittest.TestCase):
 
     def test_coclasses(self):
         served = {c["class"]: c for c in self.model["coclasses"] if c["served"]}
-        self.assertEqual(len(served), 6)
+        self.assertEqual(len(served), 7)
         mgr = served["CQXKVOCtxMgr"]
         self.assertEqual((mgr["progid"], mgr["version_progid"], mgr["text"], mgr["source"]),
                          ("QXKVO.CtxMgr", "QXKVO.CtxMgr.1", "CQXKVOCtxMgr Class", "_DIQXKVOCtxMgrEvents"))

@@ -220,7 +220,7 @@ void ModuleRegistrationTest::ExpectUnregisteringRemovesWhatRegistrationWrote(
     }
     return false;
   });
-  EXPECT_EQ(emptied, 6u);
+  EXPECT_EQ(emptied, 7u);
   EXPECT_EQ(after, before);
   for (const DeploymentFile& file : DeploymentFiles()) {
     EXPECT_FALSE(files::PathExists(Installed(file.path))) << file.path;

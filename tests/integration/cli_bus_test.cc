@@ -41,7 +41,7 @@ TEST(CliBusTest, TheContextCommandsRunAgainstTheService) {
   EXPECT_EQ(saved.exit_code, 0) << saved.err;
   EXPECT_EQ(files::ReadWholeFile(work.Path("state.ini")).error, 0);
 
-  const test_support::ProgramRun refused = ctxmgr({"reg", "query", "HKLM"});
+  const test_support::ProgramRun refused = ctxmgr({"store", "check"});
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_NE(refused.err.find("--bus"), std::string::npos) << refused.err;
   EXPECT_EQ(bus.StopServer(), 0);

@@ -79,8 +79,8 @@ TEST_F(BashCompletionTest, CompletesTheCommandsWordByWord) {
 
 TEST_F(BashCompletionTest, CompletesTheOptionsOfTheCommand) {
   EXPECT_EQ(Complete({"reg", "add", "HKLM\\Software", "--"}),
-            (Words{"--value", "--type", "--data", "--separator", "--store", "--help", "--version",
-                   "--quiet", "--verbose"}));
+            (Words{"--value", "--type", "--data", "--separator", "--bus", "--store", "--help",
+                   "--version", "--quiet", "--verbose"}));
   // A value after an option is not taken for an argument or a command word.
   EXPECT_EQ(Complete({"reg", "add", "--value", "x", "--t"}), (Words{"--type"}));
   const Words list = Complete({"list", "--"});

@@ -179,7 +179,8 @@ TEST(HelpTextTest, NamesEveryOptionWithItsArgument) {
   CommandLine line;
   ASSERT_EQ(ParseCommandLine(std::vector<std::string>{"reg", "add"}, &line).code(), S_OK);
   EXPECT_EQ(UsageLine(*line.invocation.command),
-            "ctxmgr reg add KEY [--value NAME] [--type TYPE] [--data DATA] [--separator SEP]");
+            "ctxmgr reg add KEY [--value NAME] [--type TYPE] [--data DATA] [--separator SEP] "
+            "[--bus WHERE]");
   for (const CommandSpec* command : Commands()) {
     const std::string help = CommandHelp(*command);
     for (const OptionSpec* option : OptionsOf(*command)) {

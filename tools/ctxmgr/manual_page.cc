@@ -74,7 +74,8 @@ void AddLiteral(std::string_view text, std::string* page) {
 }
 
 void AddCommand(const CommandSpec& command, std::string* page) {
-  Append(page, {".SS \"", RoffText(command.name), "\"\n", Synopsis(command), "\n.PP\n",
+  // A synopsis that wraps keeps single spaces: left-adjusted, as synopses are.
+  Append(page, {".SS \"", RoffText(command.name), "\"\n.ad l\n", Synopsis(command), "\n.ad\n.PP\n",
                 RoffText(command.summary), "\n"});
   if (!command.arguments.empty()) {
     page->append(".RS\n");

@@ -74,7 +74,7 @@ TEST_F(ClassRegistrationTest, UnregisteringKeepsTheClassKeysAndTheirSettings) {
   EXPECT_EQ(Text(kHkcr, key + u"\\ClassData", u"DefMfg"), u"Acme");
   EXPECT_EQ(resources::UnregisterServedClasses(), S_OK);
   ASSERT_EQ(resources::RegisterServedClasses(kModulePath), S_OK);
-  EXPECT_EQ(resources::ServedClassStates().size(), 6u);
+  EXPECT_EQ(resources::ServedClassStates().size(), 7u);
   EXPECT_TRUE(resources::ServedClassesRegistered());
 }
 
