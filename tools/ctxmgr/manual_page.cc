@@ -264,6 +264,18 @@ std::string ServiceManualPage(std::string_view version) {
       ".SH OPTIONS\n";
   for (const OptionSpec& option : ServiceOptions()) AddOption(option, &page);
   page +=
+      ".SH SECURITY\n"
+      "Every local user may call the objects' methods. The raw registry calls that "
+      "\\fBctxmgr reg\\fR \\fB\\-\\-bus\\fR makes are open to every local user for "
+      "reading the machine's keys (HKLM, HKCR, HKU, HKCC); adding, deleting and importing need "
+      "root or membership of the administrators' group, \\fBctxmgr\\-admin\\fR unless "
+      "\\fB\\-\\-admin\\-group\\fR names another (create it with "
+      "\\fBaddgroup \\-\\-system ctxmgr\\-admin\\fR, add a user with "
+      "\\fBadduser\\fR \\fIUSER\\fR \\fBctxmgr\\-admin\\fR; a new member's next "
+      "connection counts it). Others get E_ACCESSDENIED. HKEY_CURRENT_USER is not reached "
+      "through the service: a user's own store is opened without it. Files a caller names (state "
+      "files, data files, .reg files to export or import) are opened with the caller's user and "
+      "groups.\n"
       ".SH EXIT STATUS\n"
       ".TP\n0\nRegistration or unregistration succeeded, or the service was stopped.\n"
       ".TP\n1\nRegistration or unregistration failed (one line on stderr says why), or the service "
