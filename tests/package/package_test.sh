@@ -70,7 +70,14 @@ fi
 # Installing registers the service and its classes; doctor on the fresh store then finds nothing
 # to mend. The unpacked plug-in directory belongs to the user running the test, which the
 # loader's rule takes.
-sh "$work/control-ctxmgr/postinst" configure
+# The administrators' group is the machine's: a stand-in groupadd records what postinst asks.
+mkdir -p "$work/stand-ins"
+printf '#!/bin/sh\necho "$@" >>"%s"\n' "$work/groupadd.log" >"$work/stand-ins/groupadd"
+chmod +x "$work/stand-ins/groupadd"
+PATH=$work/stand-ins:$PATH sh "$work/control-ctxmgr/postinst" configure
+if ! getent group ctxmgr-admin >/dev/null; then
+  [ "$(cat "$work/groupadd.log")" = "--system ctxmgr-admin" ] || fail "postinst made no group ctxmgr-admin"
+fi
 ctxmgr reg query 'HKLM\SYSTEM\CurrentControlSet\Services\qxctxsvc\Parameters' --value ServiceDll |
   grep -q '/usr/lib/ctxmgr/qxctxsvc' || fail "postinst registered no service"
 export CTXMGR_PLUGIN_DIR=$installed/usr/lib/ctxmgr/plugins
