@@ -44,7 +44,7 @@ HRESULT CQXKVORegistry::ExportFile(LONG hRegRoot, BSTR bstrSubKey, BSTR bstrFile
     const Result<std::string> bytes = registry::WriteRegFile(branch, encoding);
     if (!bytes.ok()) return service::RegistryRefusal(bytes.code(), bytes.message());
     const files::FileProblem written = files::WriteNamedFile(file, *bytes);
-    if (written.notRegular) return service::RegistryRefusal(E_INVALIDARG, written.text);
+    if (written.not_regular) return service::RegistryRefusal(E_INVALIDARG, written.text);
     if (written) return service::RegistryRefusal(E_FAIL, written.text);
     return S_OK;
   });
