@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz_expect.h"
+#include "fuzz_fields.h"
 #include "fuzz_temporary_home.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
@@ -15,24 +16,6 @@ namespace {
 
 using namespace ctxmgr;
 using fuzzing::Expect;
-
-// Splits the input into fields at each 0xFF 0xFE pair.
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::string Next() {
-    std::string field;
-    while (size > 0) {
-      if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-        data += 2, size -= 2;
-        break;
-      }
-      field.push_back(static_cast<char>(*data++));
-      --size;
-    }
-    return field;
-  }
-};
 
 std::u16string AsWide(const std::string& bytes) {
   std::u16string wide(bytes.size() / 2, u'\0');
@@ -66,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader reader{data, size};
+  fuzzing::FieldReader reader{data, size};
   const std::string raw_path = reader.Next();
   const std::string raw_name = reader.Next();
   const std::string value = reader.Next();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz_expect.h"
+#include "fuzz_fields.h"
 #include "fuzz_temporary_home.h"
 #include "platform/files/caller_identity.h"
 #include "platform/object/bstr.h"
@@ -21,24 +22,6 @@ namespace {
 using namespace ctxmgr;
 using fuzzing::Expect;
 using object::UniqueBstr;
-
-// Splits the input into fields at each 0xFF 0xFE pair.
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::string Next() {
-    std::string field;
-    while (size > 0) {
-      if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-        data += 2, size -= 2;
-        break;
-      }
-      field.push_back(static_cast<char>(*data++));
-      --size;
-    }
-    return field;
-  }
-};
 
 bool Documented(HRESULT hr) {
   if (hr == S_OK || hr == E_INVALIDARG || hr == E_ACCESSDENIED || hr == E_OUTOFMEMORY) return true;
@@ -71,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader reader{data, size};
+  fuzzing::FieldReader reader{data, size};
   const std::string control = reader.Next();
   const std::string sub_key = reader.Next();
   const std::string name = reader.Next();
