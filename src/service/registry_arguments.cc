@@ -70,11 +70,11 @@ HRESULT RegTextOut(const registry::RegFile& file, BSTR* text) {
   const Result<std::string> bytes = registry::WriteRegFile(file, registry::RegFileEncoding::kUtf8);
   if (!bytes.ok()) return RegistryRefusal(bytes.code(), bytes.message());
   if (bytes->size() > bus::kMaxStringBytes) {
-    std::string problem = "the branch's .reg text is ";
+    std::string problem = "the answer's .reg text is ";
     problem += std::to_string(bytes->size());
     problem += " bytes, more than one answer carries (";
     problem += std::to_string(bus::kMaxStringBytes);
-    problem += "): export it to a file instead";
+    problem += "): export the key to a file instead";
     return RegistryRefusal(HRESULT_FROM_WIN32(ERROR_MORE_DATA), problem);
   }
   object::UniqueBstr copy = object::UniqueBstr::FromUtf8(*bytes);

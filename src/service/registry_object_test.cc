@@ -241,7 +241,7 @@ TEST_F(RegistryObjectTest, ABranchLargerThanOneAnswerIsToBeExported) {
   EXPECT_EQ(registry_->ReadBranch(kHklm, UniqueBstr::From(u"Software\\Big").get(), -1, text.put()),
             HRESULT_FROM_WIN32(ERROR_MORE_DATA));
   EXPECT_TRUE(text.is_null());
-  EXPECT_NE(Description().find(u"export it to a file"), std::u16string::npos);
+  EXPECT_NE(Description().find(u"export the key to a file"), std::u16string::npos);
 }
 
 }  // namespace
