@@ -87,7 +87,8 @@ TEST_F(BashCompletionTest, CompletesTheOptionsOfTheCommand) {
   EXPECT_TRUE(list.count("--json"));
   EXPECT_TRUE(list.count("--bus"));
   EXPECT_FALSE(list.count("--value"));
-  EXPECT_FALSE(Complete({"reg", "query", "--"}).count("--bus"));
+  EXPECT_TRUE(Complete({"reg", "query", "--"}).count("--bus"));
+  EXPECT_FALSE(Complete({"store", "check", "--"}).count("--bus"));
   // --bus offers the buses; a bare one leaves the next word to the line, a named one does not.
   EXPECT_EQ(Complete({"list", "--bus", "s"}), (Words{"session", "system"}));
   EXPECT_EQ(Complete({"--bus", "li"}), (Words{"list"}));

@@ -46,7 +46,7 @@ TEST_F(BusChoiceTest, EachWayOfNamingTheStoreOrTheBusGivesItsChoice) {
        "on the bus unix:path=/run/b: --bus names it"},
       {{"list", "--store", directory_.path()}, std::nullopt, ": --store names it"},
       {{"list"}, std::nullopt, "machine.db: it is the caller's"},
-      {{"reg", "query", "HKLM"}, std::nullopt, ": reg query does not run over the bus"},
+      {{"store", "check"}, std::nullopt, ": store check does not run over the bus"},
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -76,7 +76,7 @@ TEST_F(BusChoiceTest, AnotherUsersStoreWithoutAServiceStaysHereAndSaysWhy) {
       "the service was not reached: the system bus cannot be reached ("))
       << choice.unreachable;
   // A command that does not run over the bus is not sent to the service at all.
-  EXPECT_EQ(Choose({"reg", "query", "HKLM"}).unreachable, "");
+  EXPECT_EQ(Choose({"store", "check"}).unreachable, "");
 }
 
 }  // namespace

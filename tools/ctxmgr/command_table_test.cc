@@ -180,7 +180,7 @@ TEST(HelpTextTest, NamesEveryOptionWithItsArgument) {
   ASSERT_EQ(ParseCommandLine(std::vector<std::string>{"reg", "add"}, &line).code(), S_OK);
   EXPECT_EQ(UsageLine(*line.invocation.command),
             "ctxmgr reg add KEY [--value NAME] [--type TYPE] [--data DATA] [--separator SEP] "
-            "[--bus WHERE]");
+            "[--bus [WHERE]]");
   for (const CommandSpec* command : Commands()) {
     const std::string help = CommandHelp(*command);
     for (const OptionSpec* option : OptionsOf(*command)) {
