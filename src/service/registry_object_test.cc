@@ -138,7 +138,8 @@ TEST_F(RegistryObjectTest, TheServiceDoesNotReachTheCallersOwnStore) {
     const files::CallerScope root({0, 0, {}});
     UniqueBstr text;
     EXPECT_EQ(registry_->ReadBranch(kHkcu, software.get(), 0, text.put()), E_ACCESSDENIED);
-    EXPECT_NE(Description().find(u"without --bus"), std::u16string::npos);
+    EXPECT_NE(Description().find(u"HKEY_CURRENT_USER runs in the tool's own process"),
+              std::u16string::npos);
     EXPECT_EQ(registry_->ReadValue(kHkcu, software.get(), nullptr, text.put()), E_ACCESSDENIED);
     EXPECT_EQ(registry_->DeleteTree(kHkcu, software.get()), E_ACCESSDENIED);
     EXPECT_EQ(registry_->Apply(hkcu_text.get()), E_ACCESSDENIED);

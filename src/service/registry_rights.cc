@@ -32,8 +32,9 @@ HRESULT CheckRegistryRoot(std::uint32_t root_value) {
     return S_OK;
   }
   return RegistryRefusal(E_ACCESSDENIED,
-                         "the service does not reach HKEY_CURRENT_USER: your own store is yours "
-                         "to open, without the service (ctxmgr reg without --bus)");
+                         "the service does not reach HKEY_CURRENT_USER: a user's own keys are the "
+                         "user's to read and write without the service (ctxmgr reg on a key of "
+                         "HKEY_CURRENT_USER runs in the tool's own process unless --bus is given)");
 }
 
 HRESULT CheckRegistryWrite() {

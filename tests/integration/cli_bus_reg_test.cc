@@ -268,7 +268,8 @@ TEST_F(CliBusRegRightsTest, ACallerOfNoRightsReadsTheMachinesKeysAndWritesNothin
   }
   const ProgramRun own = AsNobody({"reg", "query", "HKCU\\Software"});
   EXPECT_EQ(own.exit_code, 1);
-  EXPECT_NE(own.err.find("without --bus"), std::string::npos) << own.err;
+  EXPECT_NE(own.err.find("the service does not reach HKEY_CURRENT_USER"), std::string::npos)
+      << own.err;
 
   // Exported as the caller: not into root's folder, into an open one as its own file.
   const ProgramRun closed =
@@ -285,6 +286,40 @@ TEST_F(CliBusRegRightsTest, ACallerOfNoRightsReadsTheMachinesKeysAndWritesNothin
   EXPECT_EQ(files::ReadWholeFile(open_.Path("x.reg")).content, before);
 
   EXPECT_EQ(Branch(), before);
+  EXPECT_EQ(bus_.StopServer(), 0);
+}
+
+// Not the machine store's owner, the caller reaches the service by itself for the machine's keys
+// and keeps its own HKEY_CURRENT_USER in its own process.
+TEST_F(CliBusRegRightsTest, WithoutBusTheMachinesKeysAreTheServicesAndTheUsersOwnStayItsOwn) {
+  ASSERT_TRUE(Start({}));
+  ASSERT_EQ(AsRoot({"reg", "add", "HKLM\\Software\\CtxTest", "--value", "Text", "--data", "hi"})
+                .exit_code,
+            0);
+  // The service's store is the machine store of the caller, who may not open it; its own
+  // HKEY_CURRENT_USER store lives beside it, in a folder of its own.
+  const std::string state = bus_.directory() + "/state";
+  ASSERT_EQ(::mkdir((state + "/users").c_str(), 0755), 0);
+  ASSERT_EQ(::chown((state + "/users").c_str(), kNobody, kNobody), 0);
+  const test_support::EnvironmentChanges environment = {
+      {"CTXMGR_STATE_DIR", state},
+      {"HOME", nobody_home_.path()},
+      {"DBUS_SYSTEM_BUS_ADDRESS", bus_.address()}};
+  const ProgramRun machine = RunAsNobody({"reg", "query", "HKLM\\Software\\CtxTest"}, environment);
+  EXPECT_EQ(machine.exit_code, 0) << machine.err;
+  EXPECT_EQ(machine.out, AsRoot({"reg", "query", "HKLM\\Software\\CtxTest"}).out);
+  const ProgramRun refused = RunAsNobody(
+      {"reg", "add", "HKLM\\Software\\CtxTest", "--value", "Text", "--data", "mine"}, environment);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("E_ACCESSDENIED"), std::string::npos) << refused.err;
+  const ProgramRun own = RunAsNobody(
+      {"reg", "add", "HKCU\\Software\\Mine", "--value", "V", "--data", "mine"}, environment);
+  EXPECT_EQ(own.exit_code, 0) << own.err;
+  const ProgramRun read =
+      RunAsNobody({"reg", "query", "HKCU\\Software\\Mine", "--value", "V"}, environment);
+  EXPECT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_NE(read.out.find("REG_SZ    mine"), std::string::npos) << read.out;
+  EXPECT_TRUE(std::filesystem::exists(state + "/users/65534.db"));
   EXPECT_EQ(bus_.StopServer(), 0);
 }
 

@@ -42,7 +42,7 @@ Outcome Add(const Invocation& invocation) {
   }
   registry::RegFile file{{std::move(key)}};
   const std::string what = Concatenate({"cannot write ", invocation.arguments[0]});
-  if (UsingBus()) return ServiceApply(file, what);
+  if (ThroughService(invocation, path)) return ServiceApply(file, what);
   return FromStatus(registry::ApplyRegFile(file), what);
 }
 

@@ -19,7 +19,8 @@ Outcome Delete(const Invocation& invocation) {
   if (invocation.Has("value")) {
     std::u16string name;
     if (Outcome bad = ValueNameOption(invocation, &name); !bad.ok()) return bad;
-    if (UsingBus()) return ServiceDeleteValue(path, name, key_text, *invocation.Value("value"));
+    if (ThroughService(invocation, path))
+      return ServiceDeleteValue(path, name, key_text, *invocation.Value("value"));
     registry::UniqueKey key;
     LSTATUS status = RegOpenKeyExW(root, path.sub_key.c_str(), 0, KEY_SET_VALUE, key.put());
     if (status == ERROR_SUCCESS) status = RegDeleteValueW(key.get(), name.c_str());
@@ -29,7 +30,7 @@ Outcome Delete(const Invocation& invocation) {
   if (path.sub_key.empty()) {
     return UsageError(Concatenate({"KEY ", key_text, ": a root key cannot be deleted"}));
   }
-  if (UsingBus()) return ServiceDeleteTree(path, key_text);
+  if (ThroughService(invocation, path)) return ServiceDeleteTree(path, key_text);
   return FromStatus(RegDeleteTreeW(root, path.sub_key.c_str()), "cannot delete " + key_text);
 }
 

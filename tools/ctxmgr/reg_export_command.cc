@@ -20,7 +20,7 @@ Outcome Export(const Invocation& invocation) {
   const auto encoding = invocation.Has("utf16") ? registry::RegFileEncoding::kUtf16
                                                 : registry::RegFileEncoding::kUtf8;
   registry::RegFile branch;
-  if (UsingBus()) {
+  if (ThroughService(invocation, path)) {
     // The service writes a named file itself, as the caller; standard output is this program's.
     if (file != "-") return ServiceExport(path, invocation.arguments[0], file, encoding);
     if (Outcome read =

@@ -89,7 +89,7 @@ Outcome QueryOneValue(const Invocation& invocation, const registry::RootedPath& 
   RegFileValue value;
   if (Outcome bad = ValueNameOption(invocation, &value.name); !bad.ok()) return bad;
   const std::string& key_text = invocation.arguments[0];
-  if (UsingBus()) {
+  if (ThroughService(invocation, path)) {
     const std::u16string name = value.name;
     Outcome read = ServiceReadValue(path, name, key_text, *invocation.Value("value"), &value);
     if (!read.ok()) return read;
@@ -117,7 +117,7 @@ Outcome Query(const Invocation& invocation) {
   const bool recursive = invocation.Has("recursive");
   RegFile branch;
   const std::uint32_t levels = recursive ? registry::kWholeBranch : 1;
-  if (UsingBus()) {
+  if (ThroughService(invocation, path)) {
     if (Outcome read = ServiceReadBranch(path, levels, invocation.arguments[0], &branch);
         !read.ok()) {
       return read;

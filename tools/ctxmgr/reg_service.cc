@@ -58,6 +58,11 @@ LONG RootOf(const registry::RootedPath& path) { return static_cast<LONG>(path.ro
 
 }  // namespace
 
+bool ThroughService(const Invocation& invocation, const registry::RootedPath& path) {
+  if (!UsingBus()) return false;
+  return invocation.Has("bus") || path.root_value != kRootValueCurrentUser;
+}
+
 Outcome ServiceReadBranch(const registry::RootedPath& path, std::uint32_t levels,
                           const std::string& key_text, registry::RegFile* branch) {
   ComPtr<IQXKVORegistry> registry;

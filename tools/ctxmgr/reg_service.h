@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "command.h"
 #include "outcome.h"
 #include "platform/reg_file/reg_file_rooted_path.h"
 #include "platform/reg_file/reg_file_writer.h"
@@ -25,6 +26,12 @@ Outcome ServiceReadBranch(const registry::RootedPath& path, std::uint32_t levels
 Outcome ServiceReadValue(const registry::RootedPath& path, const std::u16string& name,
                          const std::string& key_text, const std::string& name_text,
                          registry::RegFileValue* value);
+
+// Whether a reg command on the key `path` runs through the service: when the command runs over
+// the bus, except on a key of HKEY_CURRENT_USER when the service was not asked for with --bus but
+// chosen because the machine store is another user's. The caller's own store is the caller's to
+// open, and the service does not reach it.
+bool ThroughService(const Invocation& invocation, const registry::RootedPath& path);
 
 // Applies `file` as ApplyRegFile does; `what` words a failure of the store.
 Outcome ServiceApply(const registry::RegFile& file, const std::string& what);
