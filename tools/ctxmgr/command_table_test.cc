@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"#M", "ContextID"},
                   {{"bus", "list"}},
                   ""},
-        ParseCase{{"--bus", "reg", "query", "K"}, "", {}, {}, "unknown option --bus"}));
+        ParseCase{{"--bus", "reg", "query", "K"}, "reg query", {"K"}, {{"bus", "system"}}, ""},
+        ParseCase{{"--bus", "store", "check"}, "", {}, {}, "unknown option --bus"}));
 
 TEST(CheckArgumentsTest, CountsArgumentsAgainstTheDescription) {
   struct Case {
