@@ -75,9 +75,8 @@ mkdir -p "$work/stand-ins"
 printf '#!/bin/sh\necho "$@" >>"%s"\n' "$work/groupadd.log" >"$work/stand-ins/groupadd"
 chmod +x "$work/stand-ins/groupadd"
 PATH=$work/stand-ins:$PATH sh "$work/control-ctxmgr/postinst" configure
-if ! getent group ctxmgr-admin >/dev/null; then
-  [ "$(cat "$work/groupadd.log")" = "--system ctxmgr-admin" ] || fail "postinst made no group ctxmgr-admin"
-fi
+[ "$(cat "$work/groupadd.log")" = "--prefix $installed --system ctxmgr-admin" ] ||
+  fail "postinst made no group ctxmgr-admin in its root"
 ctxmgr reg query 'HKLM\SYSTEM\CurrentControlSet\Services\qxctxsvc\Parameters' --value ServiceDll |
   grep -q '/usr/lib/ctxmgr/qxctxsvc' || fail "postinst registered no service"
 export CTXMGR_PLUGIN_DIR=$installed/usr/lib/ctxmgr/plugins
