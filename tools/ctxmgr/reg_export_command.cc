@@ -26,10 +26,12 @@ Outcome Export(const Invocation& invocation) {
                                                 : registry::RegFileEncoding::kUtf8;
   const Result<std::string> bytes = registry::WriteRegFile(branch, encoding);
   if (!bytes.ok()) return bytes.failure();
-  const files::FileProblem written =
-      file == "-" ? files::WriteStandardOutput(*bytes) : files::WriteNamedFile(file, *bytes);
-  if (written.not_regular) return InvalidInput(Concatenate({"FILE ", file, ": ", written.text}));
-  if (written) return {E_FAIL, Concatenate({"cannot write ", file, ": ", written.text})};
+  const Result<> written =
+      file == "-" ? files::WriteStandardOutput(file, *bytes) : files::WriteNamedFile(file, *bytes);
+  // A target refused for its type is outside input refused; any other failure is the write's.
+  if (written.code() == E_INVALIDARG)
+    return InvalidInput(Concatenate({"FILE ", written.message()}));
+  if (!written.ok()) return {E_FAIL, Concatenate({"cannot write ", written.message()})};
   return {};
 }
 

@@ -13,12 +13,11 @@ namespace {
 
 Outcome Import(const Invocation& invocation) {
   const std::string& name = invocation.arguments[0];
-  std::string content;
-  const files::FileProblem read =
-      name == "-" ? files::ReadStandardInput(registry::kMaxRegFileBytes, &content)
-                  : files::ReadNamedFile(name, registry::kMaxRegFileBytes, &content);
-  if (read) return InvalidInput(Concatenate({"FILE ", name, ": ", read.text}));
-  const Result<registry::RegFile> file = registry::ParseRegFile(content);
+  const Result<std::string> content =
+      name == "-" ? files::ReadStandardInput(name, registry::kMaxRegFileBytes)
+                  : files::ReadNamedFile(name, registry::kMaxRegFileBytes);
+  if (!content.ok()) return InvalidInput(Concatenate({"FILE ", content.message()}));
+  const Result<registry::RegFile> file = registry::ParseRegFile(*content);
   if (!file.ok()) {
     return InvalidInput(
         Concatenate({"FILE ", name, " line ", std::to_string(file.line()), ": ", file.message()}));

@@ -57,6 +57,8 @@ class [[nodiscard]] Result : public Result<void> {
   const T& operator*() const& { return *value_; }
   T* operator->() { return &*value_; }
   const T* operator->() const { return &*value_; }
+  // The value, or `fallback` after a failure.
+  T value_or(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
 
   // The code, message and line alone, to hand a failure on.
   const Result<void>& failure() const { return *this; }
