@@ -74,9 +74,9 @@ std::u16string Units(std::u16string_view text) { return std::u16string(text); }
 
 // The whole machine store, keys and values, for comparing before and after.
 registry::RegFile MachineStore() {
-  registry::RegFile file;
-  EXPECT_EQ(registry::ReadRegFileBranch(0x80000002u, u"", &file), ERROR_SUCCESS);
-  return file;
+  const Result<registry::RegFile> file = registry::ReadRegFileBranch(0x80000002u, u"");
+  EXPECT_TRUE(file.ok()) << file.message();
+  return file.value_or({});
 }
 
 class ModuleRegistrationTest : public registry::TemporaryStore {

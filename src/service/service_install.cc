@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/files/file_error.h"
 #include "platform/messaging/messaging.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/unique_key.h"
@@ -54,7 +53,7 @@ bool WriteFiles(const InstallSetup& setup) {
   if (!written.ok()) {
     // The platform's error number, as the platform reports it.
     std::u16string text = u"Could not create service (";
-    text.append(text::Utf8ToUtf16(std::to_string(files::SystemErrorOf(written)))).append(u")");
+    text.append(text::Utf8ToUtf16(std::to_string(SystemErrorOf(written)))).append(u")");
     Report(text);
     return false;
   }

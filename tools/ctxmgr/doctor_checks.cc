@@ -7,8 +7,8 @@
 #include "bus/service_probe.h"
 #include "context/context_id.h"
 #include "outcome.h"
+#include "platform/base/system_error.h"
 #include "platform/files/descriptor.h"
-#include "platform/files/file_error.h"
 #include "platform/files/file_status.h"
 #include "platform/object/guid.h"
 #include "platform/plugins/plugin_loader.h"
@@ -42,7 +42,7 @@ std::string ParentOf(const std::string& path) {
 
 // Nothing is there (a store not written yet): no problem of its own.
 bool Missing(const Result<files::FileStatus>& looked) {
-  return files::SystemErrorOf(looked) == static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+  return SystemErrorOf(looked) == ERROR_FILE_NOT_FOUND;
 }
 
 DoctorCheck Ok(std::string name, std::string detail) {

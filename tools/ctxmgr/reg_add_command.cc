@@ -38,8 +38,9 @@ Outcome Add(const Invocation& invocation) {
     }
     key.values.push_back(std::move(value));
   }
-  return FromStatus(registry::ApplyRegFile(registry::RegFile{{std::move(key)}}),
-                    "cannot write " + invocation.arguments[0]);
+  const Result<> applied = registry::ApplyRegFile(registry::RegFile{{std::move(key)}});
+  if (!applied.ok()) return {applied.code(), "cannot write " + invocation.arguments[0]};
+  return {};
 }
 
 constexpr ArgumentSpec kArguments[] = {kKeyArgument};

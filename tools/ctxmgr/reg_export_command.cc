@@ -15,16 +15,15 @@ Outcome Export(const Invocation& invocation) {
   const std::string& file = invocation.arguments[1];
   registry::RootedPath path;
   if (Outcome bad = KeyArgument(invocation.arguments[0], &path); !bad.ok()) return bad;
-  registry::RegFile branch;
   ProgressLine progress(Concatenate({"exporting ", invocation.arguments[0]}), "keys read",
                         invocation);
-  const auto status = registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch,
-                                                  registry::kWholeBranch, progress.Callback());
+  const Result<registry::RegFile> branch = registry::ReadRegFileBranch(
+      path.root_value, path.sub_key, registry::kWholeBranch, progress.Callback());
   progress.Finish();
-  if (status != ERROR_SUCCESS) return BranchUnread(status, invocation.arguments[0]);
+  if (!branch.ok()) return BranchUnread(branch, invocation.arguments[0]);
   const auto encoding = invocation.Has("utf16") ? registry::RegFileEncoding::kUtf16
                                                 : registry::RegFileEncoding::kUtf8;
-  const Result<std::string> bytes = registry::WriteRegFile(branch, encoding);
+  const Result<std::string> bytes = registry::WriteRegFile(*branch, encoding);
   if (!bytes.ok()) return bytes.failure();
   const Result<> written =
       file == "-" ? files::WriteStandardOutput(file, *bytes) : files::WriteNamedFile(file, *bytes);

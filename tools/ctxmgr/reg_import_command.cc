@@ -23,9 +23,10 @@ Outcome Import(const Invocation& invocation) {
         Concatenate({"FILE ", name, " line ", std::to_string(file.line()), ": ", file.message()}));
   }
   ProgressLine progress(Concatenate({"importing ", name}), "keys", invocation);
-  const LSTATUS status = registry::ApplyRegFile(*file, progress.Callback());
+  const Result<> applied = registry::ApplyRegFile(*file, progress.Callback());
   progress.Finish();
-  return FromStatus(status, "cannot import " + name);
+  if (!applied.ok()) return {applied.code(), "cannot import " + name};
+  return {};
 }
 
 constexpr ArgumentSpec kArguments[] = {

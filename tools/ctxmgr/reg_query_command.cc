@@ -102,12 +102,10 @@ Outcome Query(const Invocation& invocation) {
   if (Outcome bad = SeparatorOption(invocation, &separator); !bad.ok()) return bad;
   if (invocation.Has("value")) return QueryOneValue(invocation, path, separator);
   const bool recursive = invocation.Has("recursive");
-  RegFile branch;
-  if (const auto status = registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch,
-                                                      recursive ? registry::kWholeBranch : 1);
-      status != ERROR_SUCCESS) {
-    return BranchUnread(status, invocation.arguments[0]);
-  }
+  const Result<RegFile> read = registry::ReadRegFileBranch(path.root_value, path.sub_key,
+                                                           recursive ? registry::kWholeBranch : 1);
+  if (!read.ok()) return BranchUnread(read, invocation.arguments[0]);
+  const RegFile& branch = *read;
   const auto subkeys = SubkeysOf(branch);
   const std::size_t shown = recursive ? branch.keys.size() : 1;
   if (invocation.Json()) {

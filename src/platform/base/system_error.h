@@ -1,9 +1,11 @@
 // The system's error codes: the numbers that a failed registry or file call reports (LSTATUS,
 // and the profile functions' last-error value), with their standard values. One list for every
 // stand-in, so that the registry's codes and those of a failed file access are the same numbers;
-// HRESULT_FROM_WIN32 makes a result code of one.
+// HRESULT_FROM_WIN32 makes a result code of one, and SystemErrorOf takes it back out of a Result.
 #pragma once
 
+#include "platform/base/hresult.h"
+#include "platform/base/result.h"
 #include "platform/base/types.h"
 
 namespace ctxmgr {
@@ -30,5 +32,11 @@ inline constexpr LSTATUS ERROR_BADDB = 1009;
 inline constexpr LSTATUS ERROR_REGISTRY_IO_FAILED = 1016;
 inline constexpr LSTATUS ERROR_KEY_DELETED = 1018;
 inline constexpr LSTATUS ERROR_CANT_RESOLVE_FILENAME = 1921;
+
+// The system's error code that a failure made from one (HRESULT_FROM_WIN32) carries;
+// ERROR_SUCCESS for a success.
+inline LSTATUS SystemErrorOf(const Result<>& result) {
+  return result.ok() ? ERROR_SUCCESS : static_cast<LSTATUS>(HRESULT_CODE(result.code()));
+}
 
 }  // namespace ctxmgr

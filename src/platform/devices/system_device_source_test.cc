@@ -10,7 +10,6 @@
 #include "platform/base/system_error.h"
 #include "platform/devices/device_tree.h"
 #include "platform/devices/drive_table.h"
-#include "platform/files/file_error.h"
 
 namespace ctxmgr::devices {
 namespace {
@@ -61,7 +60,7 @@ TEST(SystemDeviceSource, TheRootFilesystemsBlockDeviceIsAVolumeOrHoldsOne) {
 TEST(SystemDeviceSource, AMissingMountTableIsReportedAndTheDevicesStillRead) {
   const SystemDeviceSource source("/nonexistent/mountinfo");
   const DeviceTable table = source.Read();
-  EXPECT_EQ(files::SystemErrorOf(table.mounts_read), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(SystemErrorOf(table.mounts_read), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(table.mounts_read.message(), "/nonexistent/mountinfo: No such file or directory");
   EXPECT_EQ(table.devices_error, 0);
   EXPECT_FALSE(DriveTable(table).readable());

@@ -9,7 +9,7 @@
 namespace ctxmgr::files {
 
 // What the platform answers where a file cannot be reached for the same cause.
-DWORD SystemErrorFromErrno(int error, FileAccess access) {
+LSTATUS SystemErrorFromErrno(int error, FileAccess access) {
   switch (error) {
     case 0:
       return ERROR_SUCCESS;
@@ -49,11 +49,11 @@ Result<> FileFailure(std::string_view path, int error, FileAccess access) {
 
 Result<> FileFailure(std::string_view path, int error, FileAccess access, std::string_view what) {
   // A failure is never a success, even for an errno that was lost on the way.
-  const DWORD code = error == 0 ? ERROR_GEN_FAILURE : SystemErrorFromErrno(error, access);
+  const LSTATUS code = error == 0 ? ERROR_GEN_FAILURE : SystemErrorFromErrno(error, access);
   std::string message(path);
   message += ": ";
   message += what;
-  return {HRESULT_FROM_WIN32(code), std::move(message)};
+  return {HRESULT_FROM_WIN32(static_cast<DWORD>(code)), std::move(message)};
 }
 
 }  // namespace ctxmgr::files

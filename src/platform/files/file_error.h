@@ -4,13 +4,14 @@
 // result code (HRESULT_FROM_WIN32) and whose message names the file and says what the errno
 // means: "/etc/x.reg: No such file or directory". Every function of this folder that reaches a
 // file answers so, and the profile functions take their last-error values from the same rule:
-// no caller keeps an errno, and HRESULT_CODE of a file failure's code is the system's error code.
+// no caller keeps an errno, and SystemErrorOf (system_error.h) gives a failure's error code back.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "platform/base/result.h"
+#include "platform/base/system_error.h"
 #include "platform/base/types.h"
 
 namespace ctxmgr::files {
@@ -21,7 +22,7 @@ enum class FileAccess { kRead, kWrite };
 
 // The system's error code for `error` (an errno); ERROR_SUCCESS for 0, ERROR_GEN_FAILURE for an
 // errno the table does not name.
-DWORD SystemErrorFromErrno(int error, FileAccess access);
+LSTATUS SystemErrorFromErrno(int error, FileAccess access);
 
 // The C library's short English text for `error`.
 std::string ErrorText(int error);
@@ -30,10 +31,5 @@ std::string ErrorText(int error);
 Result<> FileFailure(std::string_view path, int error, FileAccess access);
 // The same code, with a text of the caller's that says more than the errno: "PATH: " + `what`.
 Result<> FileFailure(std::string_view path, int error, FileAccess access, std::string_view what);
-
-// The system's error code that a file failure carries (0 for a success).
-inline DWORD SystemErrorOf(const Result<>& result) {
-  return result.ok() ? 0 : HRESULT_CODE(result.code());
-}
 
 }  // namespace ctxmgr::files

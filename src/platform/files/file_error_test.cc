@@ -35,13 +35,12 @@ TEST(FileErrorTest, AnErrnoBecomesTheSystemsCodeByTheDirectionOfTheAccess) {
       {EIO, FileAccess::kRead, ERROR_GEN_FAILURE},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SystemErrorFromErrno(c.error, c.access), static_cast<DWORD>(c.code))
-        << std::strerror(c.error);
+    EXPECT_EQ(SystemErrorFromErrno(c.error, c.access), c.code) << std::strerror(c.error);
     if (c.error == 0) continue;
     const Result<> failure = FileFailure("/data/state.ini", c.error, c.access);
     EXPECT_FALSE(failure.ok());
     EXPECT_EQ(failure.code(), HRESULT_FROM_WIN32(static_cast<DWORD>(c.code)));
-    EXPECT_EQ(SystemErrorOf(failure), static_cast<DWORD>(c.code));
+    EXPECT_EQ(SystemErrorOf(failure), c.code);
     EXPECT_EQ(failure.message(), "/data/state.ini: " + std::string(std::strerror(c.error)));
     EXPECT_EQ(failure.line(), 0u);
   }
@@ -54,8 +53,8 @@ TEST(FileErrorTest, AFailureWithTheCallersTextOrALostErrnoIsStillAFailure) {
   EXPECT_EQ(too_big.message(), "in.reg: is larger than 9 bytes");
   const Result<> lost = FileFailure("in.reg", 0, FileAccess::kWrite, "went wrong");
   EXPECT_FALSE(lost.ok());
-  EXPECT_EQ(SystemErrorOf(lost), static_cast<DWORD>(ERROR_GEN_FAILURE));
-  EXPECT_EQ(SystemErrorOf(Result<>()), 0u);
+  EXPECT_EQ(SystemErrorOf(lost), ERROR_GEN_FAILURE);
+  EXPECT_EQ(SystemErrorOf(Result<>()), ERROR_SUCCESS);
 }
 
 }  // namespace

@@ -113,12 +113,10 @@ TEST_F(NamedFileTest, ReadsARegularFileThroughALinkWithinTheLimit) {
   ASSERT_TRUE(through_link.ok()) << through_link.message();
   EXPECT_EQ(*through_link, "0123456789");
   const Result<std::string> too_big = ReadNamedFile(Path("data"), 9);
-  EXPECT_EQ(SystemErrorOf(too_big), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(SystemErrorOf(too_big), ERROR_FILE_TOO_LARGE);
   EXPECT_EQ(too_big.message(), Path("data") + ": is larger than 9 bytes, the most that is read");
-  EXPECT_EQ(SystemErrorOf(ReadNamedFile(Path("missing"), 10)),
-            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(SystemErrorOf(WriteNamedFile(Path("nofolder/f"), "x")),
-            static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(SystemErrorOf(ReadNamedFile(Path("missing"), 10)), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(SystemErrorOf(WriteNamedFile(Path("nofolder/f"), "x")), ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(WholeFileTest, ReadErrorsNameTheCause) {
 TEST_F(WholeFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   ASSERT_TRUE(WriteWholeFileAtomically(Path("keep"), "old").ok());
   const Result<> no_folder = WriteWholeFileAtomically(Path("nofolder/f"), "x");
-  EXPECT_EQ(SystemErrorOf(no_folder), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(SystemErrorOf(no_folder), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(no_folder.message(), Path("nofolder/f") + ": " + std::strerror(ENOENT));
   EXPECT_EQ(SystemErrorOf(WriteWholeFileAtomically(Path("keep/"), "x")),
             SystemErrorFromErrno(EISDIR, FileAccess::kWrite));

@@ -53,9 +53,11 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-DWORD ReadError(int error) { return files::SystemErrorFromErrno(error, files::FileAccess::kRead); }
+DWORD ReadError(int error) {
+  return static_cast<DWORD>(files::SystemErrorFromErrno(error, files::FileAccess::kRead));
+}
 DWORD WriteError(int error) {
-  return files::SystemErrorFromErrno(error, files::FileAccess::kWrite);
+  return static_cast<DWORD>(files::SystemErrorFromErrno(error, files::FileAccess::kWrite));
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ LoadedFile LoadProfileFile(const std::string& path) {
   struct stat info {};
   if ((loaded.error = ReadError(CheckRegular(fd.get(), info))) != 0) return loaded;
   const Result<std::string> read = files::ReadWholeDescriptor(fd.get(), path);
-  if ((loaded.error = files::SystemErrorOf(read)) != 0) return loaded;
+  if ((loaded.error = static_cast<DWORD>(SystemErrorOf(read))) != 0) return loaded;
   loaded.text = IniText::Parse(*read);
   return loaded;
 }
@@ -113,11 +115,11 @@ DWORD UpdateProfileFile(const std::string& path, const std::function<bool(IniTex
     };
     try {
       const Result<std::string> read = files::ReadWholeDescriptor(fd.get(), target.path);
-      if (!read.ok()) return fail(files::SystemErrorOf(read));
+      if (!read.ok()) return fail(static_cast<DWORD>(SystemErrorOf(read)));
       IniText text = IniText::Parse(*read);
       if (!change(text)) return created ? fail(0) : 0;
       const Result<> written = files::WriteWholeFileAtomically(target.path, text.Render());
-      return written.ok() ? 0 : fail(files::SystemErrorOf(written));
+      return written.ok() ? 0 : fail(static_cast<DWORD>(SystemErrorOf(written)));
     } catch (...) {
       fail(0);
       throw;
