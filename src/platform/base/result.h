@@ -1,8 +1,8 @@
 // What an operation at the system's text edges gives back: a result code, a short English message
 // naming what failed, the 1-based line of the input where there is one, and on success the value.
-// The .reg reader and writer and the command-line tool answer with it, so that a failure reads
-// the same wherever it started and the tool prints each one through the one error line
-// (object::ErrorLine).
+// The .reg reader and writer, the store's .reg import and export, the file functions and the
+// command-line tool answer with it, so that a failure reads the same wherever it started and the
+// tool prints each one through the one error line (object::ErrorLine).
 #pragma once
 
 #include <cassert>
