@@ -278,6 +278,17 @@ TEST_F(ModuleRegistrationTest, AFailedInstallEndsRegistrationWithOneLineOnStderr
   EXPECT_FALSE(resources::ServedClassesRegistered());
 }
 
+// A deployment file that cannot be written names the platform's error number: a directory where
+// the bus policy goes cannot be replaced by a file (ERROR_ACCESS_DENIED, 5).
+TEST_F(ModuleRegistrationTest, AFileThatCannotBeWrittenIsReportedWithTheSystemsErrorCode) {
+  const std::string policy = Installed(DeploymentFiles().front().path);
+  ASSERT_TRUE(files::MakeDirectories(policy).ok());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RegisterModule(TheSetup()), E_FAIL);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "qxctxsvc: Could not create service (5)\n");
+  EXPECT_FALSE(ServiceInstalled(root_.path()));
+}
+
 TEST_F(ModuleRegistrationTest, TheThreadsLocaleIsPutBack) {
   ASSERT_EQ(SetThreadLocale(0x0407), TRUE);
   EXPECT_EQ(RegisterModule(TheSetup()), S_OK);

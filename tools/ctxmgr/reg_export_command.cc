@@ -28,8 +28,9 @@ Outcome Export(const Invocation& invocation) {
   const Result<> written =
       file == "-" ? files::WriteStandardOutput(file, *bytes) : files::WriteNamedFile(file, *bytes);
   // A target refused for its type is outside input refused; any other failure is the write's.
-  if (written.code() == E_INVALIDARG)
+  if (written.code() == E_INVALIDARG) {
     return InvalidInput(Concatenate({"FILE ", written.message()}));
+  }
   if (!written.ok()) return {E_FAIL, Concatenate({"cannot write ", written.message()})};
   return {};
 }

@@ -211,8 +211,9 @@ namespace ctxmgr::profile {
 DWORD ProfileFileProblem(std::string_view file_name, bool writing) {
   const files::FileAccess access = writing ? files::FileAccess::kWrite : files::FileAccess::kRead;
   const NamedFileTarget target = ResolveNamedFileTarget(NormalizeProfilePath(file_name));
-  if (target.error != 0)
+  if (target.error != 0) {
     return static_cast<DWORD>(files::SystemErrorFromErrno(target.error, access));
+  }
   struct stat info {};
   if (::stat(target.path.c_str(), &info) == 0) {
     return ::access(target.path.c_str(), writing ? W_OK : R_OK) == 0 ? kErrorSuccess
