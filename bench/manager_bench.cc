@@ -141,7 +141,7 @@ void UseStoreOf(int instances) {
                  u"InstanceIDCtxInfoFile", Widen("device" + std::to_string(d)));
     }
   }
-  if (registry::ApplyRegFile(file) != ERROR_SUCCESS) throw std::runtime_error("store");
+  if (!registry::ApplyRegFile(file).ok()) throw std::runtime_error("store");
   // The first load copies the manufacturer's values into its own key; later loads write nothing.
   ComPtr<DIQXKVOCtxMgr> warm;
   if (FAILED(object::CreateInstance<CQXKVOCtxMgr>(nullptr, DIQXKVOCtxMgr::kIid,

@@ -78,8 +78,7 @@ void BM_ExportRefusesAChain(benchmark::State& state) {
   FreshStore store;
   store.AddChain(state.range(0));
   for (auto _ : state) {
-    RegFile file;
-    if (ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep", &file) !=
+    if (SystemErrorOf(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep")) !=
         ERROR_INVALID_PARAMETER) {
       state.SkipWithError("a chain past the limit was not refused");
     }
@@ -95,12 +94,12 @@ void BM_ExportWithinTheLimit(benchmark::State& state) {
   FreshStore store;
   store.AddComb(state.range(0));
   for (auto _ : state) {
-    RegFile file;
-    if (ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep", &file) != ERROR_SUCCESS) {
+    const Result<RegFile> file = ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep");
+    if (!file.ok()) {
       state.SkipWithError("export");
       break;
     }
-    Result<std::string> bytes = WriteRegFile(file, RegFileEncoding::kUtf8);
+    Result<std::string> bytes = WriteRegFile(*file, RegFileEncoding::kUtf8);
     if (!bytes.ok()) {
       state.SkipWithError("export");
       break;
@@ -120,8 +119,8 @@ BENCHMARK(BM_ExportWithinTheLimit)
 void BM_ImportWithinTheLimit(benchmark::State& state) {
   FreshStore store;
   store.AddComb(state.range(0));
-  RegFile file;
-  if (ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep", &file) != ERROR_SUCCESS) {
+  const Result<RegFile> file = ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep");
+  if (!file.ok()) {
     state.SkipWithError("read");
     return;
   }
@@ -129,7 +128,7 @@ void BM_ImportWithinTheLimit(benchmark::State& state) {
     state.PauseTiming();
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Deep");
     state.ResumeTiming();
-    if (ApplyRegFile(file) != ERROR_SUCCESS) state.SkipWithError("import");
+    if (!ApplyRegFile(*file).ok()) state.SkipWithError("import");
   }
   state.counters["per_key"] = benchmark::Counter(
       static_cast<double>(state.range(0)),

@@ -89,6 +89,9 @@ bool PrivateBus::Start(const std::string& server, const std::vector<std::string>
                                                std::filesystem::perms::others_exec);
   std::string config = kConfig;
   config.replace(config.find("@DIR@"), 5, directory_);
+  for (const std::string& policy : policies_) {
+    config.insert(config.rfind("</busconfig>"), "  <include>" + policy + "</include>\n");
+  }
   std::ofstream(directory_ + "/bus.conf") << config;
   std::filesystem::create_directories(directory_ + "/state");
   std::filesystem::create_directories(directory_ + "/home");

@@ -21,6 +21,9 @@ class PrivateBus {
   // Starts the daemon and `server` (given `arguments`, then the bus address); false, with a
   // message on stderr, when either did not come up.
   bool Start(const std::string& server, const std::vector<std::string>& arguments = {});
+  // Before Start: the daemon also reads the bus policy file `path`, after its own open policy,
+  // as the system bus reads the policies of its services.
+  void IncludePolicy(const std::string& path) { policies_.push_back(path); }
   const std::string& address() const { return address_; }
   // The temporary directory: the server's store is state/ and its home home/ in it.
   const std::string& directory() const { return directory_; }
@@ -30,6 +33,7 @@ class PrivateBus {
  private:
   std::string directory_;
   std::string address_;
+  std::vector<std::string> policies_;
   pid_t daemon_ = -1;
   pid_t server_ = -1;
 };

@@ -140,7 +140,7 @@ TEST(FindStorageDrive, MissingDevicesEmptyInputsAndUnreadableTablesGiveNoDriveAn
   no_devices.devices_error = EACCES;
   EXPECT_EQ(Find(no_devices, card_reader::kSdVolume).drive, "");
   DeviceTable no_mounts = CardReader();
-  no_mounts.mounts_error = EACCES;
+  no_mounts.mounts_read = Result<>(E_ACCESSDENIED, "mountinfo: Permission denied");
   EXPECT_EQ(Find(no_mounts, card_reader::kSdVolume).drive, "");
   EXPECT_EQ(Find(no_mounts, "", "\\\\nas\\photos").drive, "");
   for (const auto& table : {no_devices, no_mounts}) {

@@ -39,30 +39,34 @@ bool ServiceInstalled(std::string_view root) {
   return files::PathExists(InstalledPath(root, DeploymentFiles().back().path));
 }
 
-int MakeDeploymentFolders(std::string_view root) {
+Result<> MakeDeploymentFolders(std::string_view root) {
   for (const DeploymentFile& file : DeploymentFiles()) {
     const std::string path = InstalledPath(root, file.path);
-    const int error = files::MakeDirectories(path.substr(0, path.rfind('/')));
-    if (error != 0) return error;
+    if (Result<> made = files::MakeDirectories(path.substr(0, path.rfind('/'))); !made.ok()) {
+      return made;
+    }
   }
-  return 0;
+  return {};
 }
 
-int WriteDeploymentFiles(std::string_view root, std::string_view program) {
+Result<> WriteDeploymentFiles(std::string_view root, std::string_view program) {
   for (const DeploymentFile& file : DeploymentFiles()) {
-    const int error = files::WriteWholeFileAtomically(InstalledPath(root, file.path),
-                                                      DeploymentText(file, program), 0644);
-    if (error != 0) return error;
+    if (Result<> written = files::WriteWholeFileAtomically(InstalledPath(root, file.path),
+                                                           DeploymentText(file, program), 0644);
+        !written.ok()) {
+      return written;
+    }
   }
-  return 0;
+  return {};
 }
 
-int RemoveDeploymentFiles(std::string_view root) {
+Result<> RemoveDeploymentFiles(std::string_view root) {
   for (const DeploymentFile& file : DeploymentFiles()) {
-    const int error = files::RemoveFile(InstalledPath(root, file.path));
-    if (error != 0) return error;
+    if (Result<> removed = files::RemoveFile(InstalledPath(root, file.path)); !removed.ok()) {
+      return removed;
+    }
   }
-  return 0;
+  return {};
 }
 
 }  // namespace ctxmgr::service

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/result.h"
+
 namespace ctxmgr::service {
 
 struct DeploymentFile {
@@ -27,11 +29,11 @@ std::string InstalledPath(std::string_view root, std::string_view path);
 // True when the unit file is present under `root`.
 bool ServiceInstalled(std::string_view root);
 
-// Makes the folders of every file; 0 or the errno of the first that failed.
-int MakeDeploymentFolders(std::string_view root);
-// Writes every file (the unit last); 0 or the errno of the first that failed.
-int WriteDeploymentFiles(std::string_view root, std::string_view program);
+// Makes the folders of every file; the failure of the first that could not be made.
+Result<> MakeDeploymentFolders(std::string_view root);
+// Writes every file (the unit last); the failure of the first that could not be written.
+Result<> WriteDeploymentFiles(std::string_view root, std::string_view program);
 // Removes every file (the unit last); files already gone are no error.
-int RemoveDeploymentFiles(std::string_view root);
+Result<> RemoveDeploymentFiles(std::string_view root);
 
 }  // namespace ctxmgr::service

@@ -74,9 +74,9 @@ std::u16string Units(std::u16string_view text) { return std::u16string(text); }
 
 // The whole machine store, keys and values, for comparing before and after.
 registry::RegFile MachineStore() {
-  registry::RegFile file;
-  EXPECT_EQ(registry::ReadRegFileBranch(0x80000002u, u"", &file), ERROR_SUCCESS);
-  return file;
+  const Result<registry::RegFile> file = registry::ReadRegFileBranch(0x80000002u, u"");
+  EXPECT_TRUE(file.ok()) << file.message();
+  return file.value_or({});
 }
 
 class ModuleRegistrationTest : public registry::TemporaryStore {
@@ -112,22 +112,22 @@ TEST_F(ModuleRegistrationTest, WritesTheModulesEntriesAndTheDeploymentFiles) {
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, typelib + u"\\1.0", nullptr), u"CTXMGRIMPLib");
   EXPECT_EQ(Text(HKEY_CLASSES_ROOT, typelib + u"\\1.0\\409\\linux", nullptr), kModule);
 
-  const files::ReadResult unit =
+  const Result<std::string> unit =
       files::ReadWholeFile(Installed("etc/systemd/system/qxctxsvc.service"));
-  ASSERT_EQ(unit.error, 0);
+  ASSERT_TRUE(unit.ok()) << unit.message();
   for (const char* line : {"Type=dbus\n", "BusName=QXKVO.CtxSvc\n",
                            "ExecStart=/usr/libexec/ctxmgr/qxctxsvc --run --bus system\n"}) {
-    EXPECT_NE(unit.content.find(line), std::string::npos) << line;
+    EXPECT_NE(unit->find(line), std::string::npos) << line;
   }
-  const files::ReadResult activation =
+  const Result<std::string> activation =
       files::ReadWholeFile(Installed("usr/share/dbus-1/system-services/QXKVO.CtxSvc.service"));
-  ASSERT_EQ(activation.error, 0);
-  EXPECT_NE(activation.content.find("Name=QXKVO.CtxSvc\nExec=/usr/libexec/ctxmgr/qxctxsvc "),
+  ASSERT_TRUE(activation.ok()) << activation.message();
+  EXPECT_NE(activation->find("Name=QXKVO.CtxSvc\nExec=/usr/libexec/ctxmgr/qxctxsvc "),
             std::string::npos);
-  const files::ReadResult policy =
+  const Result<std::string> policy =
       files::ReadWholeFile(Installed("usr/share/dbus-1/system.d/QXKVO.CtxSvc.conf"));
-  ASSERT_EQ(policy.error, 0);
-  EXPECT_NE(policy.content.find("<policy user=\"root\">\n    <allow own=\"QXKVO.CtxSvc\"/>"),
+  ASSERT_TRUE(policy.ok()) << policy.message();
+  EXPECT_NE(policy->find("<policy user=\"root\">\n    <allow own=\"QXKVO.CtxSvc\"/>"),
             std::string::npos);
 }
 
@@ -256,7 +256,7 @@ TEST_F(ModuleRegistrationTest, UnregisteringWithoutTheServicesKeyStillRemovesThe
 
 TEST_F(ModuleRegistrationTest, UnregisteringWithoutTheServiceStillRemovesTheAppId) {
   ASSERT_EQ(RegisterModule(TheSetup()), S_OK);
-  ASSERT_EQ(files::RemoveFile(Installed("etc/systemd/system/qxctxsvc.service")), 0);
+  ASSERT_TRUE(files::RemoveFile(Installed("etc/systemd/system/qxctxsvc.service")).ok());
   ASSERT_EQ(UnregisterModule(TheSetup()), S_OK);
   const std::u16string appid = object::GuidToString(APPID_qxctxmod);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, u"AppID\\" + appid));
@@ -269,13 +269,24 @@ TEST_F(ModuleRegistrationTest, UnregisteringWithoutTheServiceStillRemovesTheAppI
 
 TEST_F(ModuleRegistrationTest, AFailedInstallEndsRegistrationWithOneLineOnStderr) {
   const std::string not_a_folder = root_.Path("file");
-  ASSERT_EQ(files::WriteWholeFileAtomically(not_a_folder, "x"), 0);
+  ASSERT_TRUE(files::WriteWholeFileAtomically(not_a_folder, "x").ok());
   testing::internal::CaptureStderr();
   EXPECT_EQ(RegisterModule({kModule, not_a_folder}), E_FAIL);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "qxctxsvc: Could not open Service Manager\n");
   // The AppID came before the install and stays; the classes come after and were not written.
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, u"AppID\\qxctxmod.DLL"));
   EXPECT_FALSE(resources::ServedClassesRegistered());
+}
+
+// A deployment file that cannot be written names the platform's error number: a directory where
+// the bus policy goes cannot be replaced by a file (ERROR_ACCESS_DENIED, 5).
+TEST_F(ModuleRegistrationTest, AFileThatCannotBeWrittenIsReportedWithTheSystemsErrorCode) {
+  const std::string policy = Installed(DeploymentFiles().front().path);
+  ASSERT_TRUE(files::MakeDirectories(policy).ok());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RegisterModule(TheSetup()), E_FAIL);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "qxctxsvc: Could not create service (5)\n");
+  EXPECT_FALSE(ServiceInstalled(root_.path()));
 }
 
 TEST_F(ModuleRegistrationTest, TheThreadsLocaleIsPutBack) {

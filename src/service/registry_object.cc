@@ -65,11 +65,11 @@ HRESULT CQXKVORegistry::ReadBranch(LONG hRegRoot, BSTR bstrSubKey, LONG lLevels,
     if (lLevels < -1) return service::RegistryRefusal(E_INVALIDARG, "lLevels: below -1");
     const std::uint32_t levels =
         lLevels == -1 ? registry::kWholeBranch : static_cast<std::uint32_t>(lLevels);
-    registry::RegFile branch;
-    const LSTATUS status =
-        registry::ReadRegFileBranch(where.root_value, where.sub_key, &branch, levels);
-    if (status != ERROR_SUCCESS) return FromStatus(status);
-    return service::RegTextOut(branch, pbstrRegText);
+    const Result<registry::RegFile> branch =
+        registry::ReadRegFileBranch(where.root_value, where.sub_key, levels);
+    // A failure of the store is its status alone, without a record: the caller words it.
+    if (!branch.ok()) return branch.code();
+    return service::RegTextOut(*branch, pbstrRegText);
   });
 }
 
@@ -98,7 +98,7 @@ HRESULT CQXKVORegistry::Apply(BSTR bstrRegText) {
         FAILED(hr = service::CheckRegFileRoots(file))) {
       return hr;
     }
-    return FromStatus(registry::ApplyRegFile(file));
+    return registry::ApplyRegFile(file).code();
   });
 }
 

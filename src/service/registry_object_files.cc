@@ -25,6 +25,13 @@ HRESULT FileNameArgument(BSTR file_name, std::string* name) {
   return S_OK;
 }
 
+// What the file rule says of `file`, without the name the caller gave and so knows.
+std::string FileProblemText(const Result<>& failure, const std::string& file) {
+  const std::string& message = failure.message();
+  const std::string prefix = file + ": ";
+  return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+}
+
 }  // namespace
 
 HRESULT CQXKVORegistry::ExportFile(LONG hRegRoot, BSTR bstrSubKey, BSTR bstrFileName, LONG bUtf16) {
@@ -36,17 +43,18 @@ HRESULT CQXKVORegistry::ExportFile(LONG hRegRoot, BSTR bstrSubKey, BSTR bstrFile
         FAILED(hr = service::CheckRegistryRoot(where.root_value))) {
       return hr;
     }
-    registry::RegFile branch;
-    const LSTATUS status = registry::ReadRegFileBranch(where.root_value, where.sub_key, &branch);
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+    const Result<registry::RegFile> branch =
+        registry::ReadRegFileBranch(where.root_value, where.sub_key);
+    if (!branch.ok()) return branch.code();
     const auto encoding =
         bUtf16 != 0 ? registry::RegFileEncoding::kUtf16 : registry::RegFileEncoding::kUtf8;
-    const Result<std::string> bytes = registry::WriteRegFile(branch, encoding);
+    const Result<std::string> bytes = registry::WriteRegFile(*branch, encoding);
     if (!bytes.ok()) return service::RegistryRefusal(bytes.code(), bytes.message());
-    const files::FileProblem written = files::WriteNamedFile(file, *bytes);
-    if (written.not_regular) return service::RegistryRefusal(E_INVALIDARG, written.text);
-    if (written) return service::RegistryRefusal(E_FAIL, written.text);
-    return S_OK;
+    const Result<> written = files::WriteNamedFile(file, *bytes);
+    if (written.ok()) return S_OK;
+    // A target refused for its type is outside input refused; any other failure is the write's.
+    return service::RegistryRefusal(written.code() == E_INVALIDARG ? E_INVALIDARG : E_FAIL,
+                                    FileProblemText(written, file));
   });
 }
 
@@ -56,12 +64,11 @@ HRESULT CQXKVORegistry::ImportFile(BSTR bstrFileName) {
     HRESULT hr = FileNameArgument(bstrFileName, &file);
     // Nothing of the file is read for a caller that may not write.
     if (FAILED(hr) || FAILED(hr = service::CheckRegistryWrite())) return hr;
-    std::string content;
-    if (const files::FileProblem read =
-            files::ReadNamedFile(file, registry::kMaxRegFileBytes, &content)) {
-      return service::RegistryRefusal(E_INVALIDARG, read.text);
+    const Result<std::string> content = files::ReadNamedFile(file, registry::kMaxRegFileBytes);
+    if (!content.ok()) {
+      return service::RegistryRefusal(E_INVALIDARG, FileProblemText(content, file));
     }
-    const Result<registry::RegFile> parsed = registry::ParseRegFile(content);
+    const Result<registry::RegFile> parsed = registry::ParseRegFile(*content);
     if (!parsed.ok()) {
       std::string problem = "line ";
       problem += std::to_string(parsed.line());
@@ -70,7 +77,7 @@ HRESULT CQXKVORegistry::ImportFile(BSTR bstrFileName) {
       return service::RegistryRefusal(E_INVALIDARG, problem);
     }
     if (FAILED(hr = service::CheckRegFileRoots(*parsed))) return hr;
-    return HRESULT_FROM_WIN32(static_cast<DWORD>(registry::ApplyRegFile(*parsed)));
+    return registry::ApplyRegFile(*parsed).code();
   });
 }
 

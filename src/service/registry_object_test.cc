@@ -210,16 +210,16 @@ TEST_F(RegistryObjectTest, EveryValueTypeCrossesAsTheStoreHoldsIt) {
   set(u"None", REG_NONE, {});
   set(u"OddText", REG_SZ, {'o', 0, 'd'});  // no terminator, odd length
   set(u"Other", 0x1234, {9, 8});
-  registry::RegFile stored;
-  ASSERT_EQ(registry::ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Types", &stored),
-            ERROR_SUCCESS);
+  const Result<registry::RegFile> stored =
+      registry::ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Types");
+  ASSERT_TRUE(stored.ok()) << stored.message();
   UniqueBstr text;
   ASSERT_EQ(
       registry_->ReadBranch(kHklm, UniqueBstr::From(u"Software\\Types").get(), -1, text.put()),
       S_OK);
   const Result<registry::RegFile> carried = registry::ParseRegFile(text::Utf16ToUtf8(text.view()));
   ASSERT_TRUE(carried.ok()) << carried.message();
-  EXPECT_EQ(*carried, stored);
+  EXPECT_EQ(*carried, *stored);
 
   ASSERT_EQ(registry_->ReadValue(kHklm, UniqueBstr::From(u"Software\\Types").get(),
                                  UniqueBstr::From(u"qWORD").get(), text.put()),

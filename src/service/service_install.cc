@@ -45,14 +45,15 @@ bool Installed(const InstallSetup& setup) {
 bool WriteFiles(const InstallSetup& setup) {
   if (setup.root.empty()) return true;
   // Where the install root cannot take the files, there is no service manager to register with.
-  if (MakeDeploymentFolders(setup.root) != 0) {
+  if (!MakeDeploymentFolders(setup.root).ok()) {
     Report(u"Could not open Service Manager");
     return false;
   }
-  const int error = WriteDeploymentFiles(setup.root, text::Utf16ToUtf8(setup.module_path));
-  if (error != 0) {
+  const Result<> written = WriteDeploymentFiles(setup.root, text::Utf16ToUtf8(setup.module_path));
+  if (!written.ok()) {
+    // The platform's error number, as the platform reports it.
     std::u16string text = u"Could not create service (";
-    text.append(text::Utf8ToUtf16(std::to_string(error))).append(u")");
+    text.append(text::Utf8ToUtf16(std::to_string(SystemErrorOf(written)))).append(u")");
     Report(text);
     return false;
   }
@@ -73,7 +74,7 @@ bool UninstallService(const InstallSetup& setup) {
   // deleted unit stops being started, and the running one ends at its next stop request.
   const LSTATUS removed = RegDeleteTreeW(HKEY_LOCAL_MACHINE, Names().service_key.c_str());
   if ((removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) ||
-      (!setup.root.empty() && RemoveDeploymentFiles(setup.root) != 0)) {
+      (!setup.root.empty() && !RemoveDeploymentFiles(setup.root).ok())) {
     Report(u"Could not delete service");
     return false;
   }

@@ -3,7 +3,7 @@
 // "ServiceDll", and the shared-host group lists it. The package ships the deployment files (the
 // unit, the D-Bus activation file and the bus policy); an installation by hand names an install
 // root, below which they are written too, and there the unit's presence is what "installed"
-// means. Failures are reported as one line on stderr ("qxctxsvc: Could not create service (13)"),
+// means. Failures are reported as one line on stderr ("qxctxsvc: Could not create service (5)"),
 // where a desktop would show a message box.
 #pragma once
 

@@ -237,9 +237,9 @@ TEST(ServiceRunTest, ACallerOfNoRightsSavesAndLoadsOnlyWhatItCouldItself) {
     ASSERT_EQ(storage->IniSave(UniqueBstr::From(text::Utf8ToUtf16(secret)).get(), nullptr, -1),
               S_OK);
   }
-  const files::ReadResult saved_text = files::ReadWholeFile(secret);
-  ASSERT_EQ(saved_text.error, 0);
-  ASSERT_EQ(files::WriteWholeFileAtomically(copy, saved_text.content, 0644), 0);
+  const Result<std::string> saved_text = files::ReadWholeFile(secret);
+  ASSERT_TRUE(saved_text.ok()) << saved_text.message();
+  ASSERT_TRUE(files::WriteWholeFileAtomically(copy, *saved_text, 0644).ok());
   ::chmod(secret.c_str(), 0600);
   const std::vector<HRESULT> results =
       StateFileCallsAsNobody(bus.address(), closed.path(), open.path(), secret, copy);
@@ -299,9 +299,9 @@ TEST(ServiceRunTest, EachConnectionIsServedAsItsOwnUser) {
     ASSERT_EQ(named->SetName(UniqueBstr::From(u"Secret").get()), S_OK);
     ASSERT_EQ(storage->IniSave(UniqueBstr::From(text::Utf8ToUtf16(secret)).get(), nullptr, -1),
               S_OK);
-    const files::ReadResult saved_text = files::ReadWholeFile(secret);
-    ASSERT_EQ(saved_text.error, 0);
-    ASSERT_EQ(files::WriteWholeFileAtomically(copy, saved_text.content, 0644), 0);
+    const Result<std::string> saved_text = files::ReadWholeFile(secret);
+    ASSERT_TRUE(saved_text.ok()) << saved_text.message();
+    ASSERT_TRUE(files::WriteWholeFileAtomically(copy, *saved_text, 0644).ok());
     ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
     // Root's connection stays open and holds its manager while nobody calls.
     const std::vector<HRESULT> results =

@@ -3,7 +3,6 @@
 // writes by hand.
 //   write_deployment_files DIR PROGRAM
 #include <cstdio>
-#include <cstring>
 
 #include "service/deployment_files.h"
 
@@ -12,10 +11,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: write_deployment_files DIR /ABSOLUTE/PROGRAM\n");
     return 2;
   }
-  const int made = ctxmgr::service::MakeDeploymentFolders(argv[1]);
-  const int error = made != 0 ? made : ctxmgr::service::WriteDeploymentFiles(argv[1], argv[2]);
-  if (error != 0) {
-    std::fprintf(stderr, "write_deployment_files: %s: %s\n", argv[1], std::strerror(error));
+  ctxmgr::Result<> written = ctxmgr::service::MakeDeploymentFolders(argv[1]);
+  if (written.ok()) written = ctxmgr::service::WriteDeploymentFiles(argv[1], argv[2]);
+  if (!written.ok()) {
+    // The message names the folder or file that failed, and why.
+    std::fprintf(stderr, "write_deployment_files: %s\n", written.message().c_str());
     return 1;
   }
   return 0;

@@ -1,7 +1,8 @@
 // Context changes crossing processes through the service on a private bus: the events of the
 // service's managers reaching two clients in order, the change broadcast of an embedded ctxmgr
 // reaching the service's managers, a caller who is not the store's owner reaching the service by
-// itself, and `ctxmgr watch --bus` printing the changes of other processes.
+// itself, `ctxmgr watch --bus` printing the changes of other processes, and the packaged bus
+// policy keeping the change broadcast root's.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -16,12 +17,17 @@
 #include <utility>
 #include <vector>
 
+#include "bus/broadcast.h"
 #include "bus/bus_client.h"
+#include "bus/bus_contract.h"
+#include "bus/bus_handles.h"
 #include "bus/private_bus_for_test.h"
+#include "context/change_broadcast.h"
 #include "context/manager/context_event_sink.h"
 #include "platform/object/bstr.h"
 #include "platform/object/com_object.h"
 #include "platform/test_support/child_process.h"
+#include "platform/text/utf.h"
 #include "resources/ctxmgr_dispatch.h"
 #include "resources/ctxmgr_proxies.h"
 
@@ -192,6 +198,47 @@ class BackgroundProgram {
   std::string err_text_;
 };
 
+// Sends a change broadcast ("added") from a connection of its own, in a child running as `user`;
+// with a `destination`, the same signal addressed to that name alone.
+bool BroadcastAs(const std::string& address, uid_t user, const char16_t* context_id,
+                 const char* destination = nullptr) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (user != ::geteuid() &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)) {
+      ::_exit(100);
+    }
+    sd_bus* raw = nullptr;
+    if (sd_bus_new(&raw) < 0) ::_exit(101);
+    const bus::BusHandle connection(raw);
+    if (sd_bus_set_address(raw, address.c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
+        sd_bus_start(raw) < 0) {
+      ::_exit(102);
+    }
+    if (destination == nullptr) {
+      if (bus::PublishBroadcast(raw, {kCtxChangedMessageName, context_id, 0}) < 0) ::_exit(103);
+    } else {
+      sd_bus_message* signal = nullptr;
+      if (sd_bus_message_new_signal(raw, &signal, bus::kRootPath, bus::kBroadcastInterface,
+                                    bus::kBroadcastSignal) < 0) {
+        ::_exit(103);
+      }
+      const bus::MessageHandle owned(signal);
+      const std::string name = text::Utf16ToUtf8(kCtxChangedMessageName);
+      const std::string id = text::Utf16ToUtf8(context_id);
+      if (sd_bus_message_set_destination(signal, destination) < 0 ||
+          sd_bus_message_append(signal, "ssu", name.c_str(), id.c_str(), 0u) < 0 ||
+          sd_bus_send(raw, signal, nullptr) < 0) {
+        ::_exit(103);
+      }
+    }
+    ::_exit(sd_bus_flush(raw) < 0 ? 104 : 0);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 class CliBusEventsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(bus_.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"})); }
@@ -262,6 +309,26 @@ TEST_F(CliBusEventsTest, AnEmbeddedCommandsBroadcastReachesTheServicesManagers) 
   ASSERT_EQ(listener.WaitForEvents(2).size(), 2u);
   EXPECT_EQ(listener.WaitForEvents(2)[1], Event(kContextRemovedDispid, u"#Corvanteq#Camera#E1"));
   EXPECT_FALSE(listener.Holds(u"#Corvanteq#Camera#E1"));
+}
+
+// The packaged bus policy lets root alone send the change broadcast; anyone else's is refused by
+// the daemon, before any listener sees it.
+TEST(ServiceBusPolicyTest, OnlyRootIsHeardBroadcasting) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the name and to broadcast as nobody";
+  bus_test::PrivateBus bus;
+  bus.IncludePolicy(CTXMGR_BUS_POLICY);
+  ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
+  ManagerClient listener(bus.address());
+  ASSERT_TRUE(listener.connected());
+  ASSERT_EQ(listener.Listen(), S_OK);
+  // Any local user may connect; nobody cannot have changed the service's store.
+  ASSERT_TRUE(BroadcastAs(bus.address(), kNobody, u"#Corvanteq#Camera#Forged"));
+  // Nor the same signal addressed to the service alone.
+  ASSERT_TRUE(BroadcastAs(bus.address(), kNobody, u"#Corvanteq#Camera#Addressed", "QXKVO.CtxSvc"));
+  ASSERT_TRUE(BroadcastAs(bus.address(), 0, u"#Corvanteq#Camera#Told"));
+  const std::vector<Event> heard = {{kContextAddedDispid, u"#Corvanteq#Camera#Told"}};
+  EXPECT_EQ(listener.WaitForEvents(1), heard);
+  EXPECT_EQ(listener.WaitForEvents(2, std::chrono::milliseconds(500)), heard);
 }
 
 TEST_F(CliBusEventsTest, ACallerWhoIsNotTheStoresOwnerIsAnsweredByTheServiceByItself) {

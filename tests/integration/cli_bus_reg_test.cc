@@ -157,10 +157,10 @@ TEST(CliBusRegTest, TheRegCommandsGiveOverTheBusWhatTheyGiveInProcess) {
   test_support::TemporaryDirectory here("ctxmgr-cli-here");
   test_support::TemporaryDirectory there("ctxmgr-cli-there");
   for (const auto* directory : {&here, &there}) {
-    ASSERT_EQ(
-        files::WriteWholeFileAtomically(directory->Path("malformed.reg"),
-                                        "Windows Registry Editor Version 5.00\n\n[HKLM\n", 0644),
-        0);
+    ASSERT_TRUE(files::WriteWholeFileAtomically(directory->Path("malformed.reg"),
+                                                "Windows Registry Editor Version 5.00\n\n[HKLM\n",
+                                                0644)
+                    .ok());
   }
   const test_support::EnvironmentChanges environment = {{"CTXMGR_STATE_DIR", own.path()},
                                                         {"HOME", own.path()}};
@@ -178,11 +178,11 @@ TEST(CliBusRegTest, TheRegCommandsGiveOverTheBusWhatTheyGiveInProcess) {
     EXPECT_EQ(served.err, embedded.err);
   }
   for (const char* name : {"branch.reg", "branch16.reg"}) {
-    const files::ReadResult embedded = files::ReadWholeFile(here.Path(name));
-    const files::ReadResult served = files::ReadWholeFile(there.Path(name));
-    ASSERT_EQ(embedded.error, 0) << name;
-    ASSERT_EQ(served.error, 0) << name;
-    EXPECT_EQ(served.content, embedded.content) << name;
+    const Result<std::string> embedded = files::ReadWholeFile(here.Path(name));
+    const Result<std::string> served = files::ReadWholeFile(there.Path(name));
+    ASSERT_TRUE(embedded.ok()) << embedded.message();
+    ASSERT_TRUE(served.ok()) << served.message();
+    EXPECT_EQ(*served, *embedded) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(there.Path("none.reg")));
   EXPECT_EQ(bus.StopServer(), 0);
@@ -217,12 +217,12 @@ class CliBusRegRightsTest : public ::testing::Test {
   // A .reg file that anyone may read, adding the value Added, or only root when `secret`.
   std::string AddingFile(const char* name, bool secret) {
     const std::string path = readable_.Path(name);
-    EXPECT_EQ(files::WriteWholeFileAtomically(path,
-                                              "Windows Registry Editor Version 5.00\n\n"
-                                              "[HKEY_LOCAL_MACHINE\\Software\\CtxTest]\n"
-                                              "\"Added\"=\"yes\"\n",
-                                              secret ? 0600 : 0644),
-              0);
+    EXPECT_TRUE(files::WriteWholeFileAtomically(path,
+                                                "Windows Registry Editor Version 5.00\n\n"
+                                                "[HKEY_LOCAL_MACHINE\\Software\\CtxTest]\n"
+                                                "\"Added\"=\"yes\"\n",
+                                                secret ? 0600 : 0644)
+                    .ok());
     ::chmod(path.c_str(), secret ? 0600 : 0644);
     return path;
   }
@@ -283,7 +283,9 @@ TEST_F(CliBusRegRightsTest, ACallerOfNoRightsReadsTheMachinesKeysAndWritesNothin
   struct stat written {};
   ASSERT_EQ(::stat(open_.Path("x.reg").c_str(), &written), 0);
   EXPECT_EQ(written.st_uid, kNobody);
-  EXPECT_EQ(files::ReadWholeFile(open_.Path("x.reg")).content, before);
+  const Result<std::string> written_back = files::ReadWholeFile(open_.Path("x.reg"));
+  ASSERT_TRUE(written_back.ok()) << written_back.message();
+  EXPECT_EQ(*written_back, before);
 
   EXPECT_EQ(Branch(), before);
   EXPECT_EQ(bus_.StopServer(), 0);

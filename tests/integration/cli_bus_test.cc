@@ -39,7 +39,7 @@ TEST(CliBusTest, TheContextCommandsRunAgainstTheService) {
   const test_support::ProgramRun saved = ctxmgr({"save", "state.ini"});
   ASSERT_EQ(::chdir(saved_from.c_str()), 0);
   EXPECT_EQ(saved.exit_code, 0) << saved.err;
-  EXPECT_EQ(files::ReadWholeFile(work.Path("state.ini")).error, 0);
+  EXPECT_TRUE(files::ReadWholeFile(work.Path("state.ini")).ok());
 
   const test_support::ProgramRun refused = ctxmgr({"store", "check"});
   EXPECT_EQ(refused.exit_code, 2);

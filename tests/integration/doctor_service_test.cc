@@ -130,18 +130,19 @@ TEST(DoctorServiceTest, AServiceTheBusCanStartPassesAndIsNotStarted) {
   ctxmgr::test_support::TemporaryDirectory directory("ctxmgr-doctor-bus");
   ASSERT_EQ(::mkdir(directory.Path("services").c_str(), 0755), 0);
   const std::string started = directory.Path("started");
-  ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(
-                directory.Path("services/QXKVO.CtxSvc.service"),
-                "[D-BUS Service]\nName=QXKVO.CtxSvc\nExec=/bin/touch " + started + "\n"),
-            0);
-  ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(
-                directory.Path("bus.conf"),
-                "<busconfig><type>session</type><listen>unix:path=" + directory.Path("bus") +
-                    "</listen><auth>EXTERNAL</auth><servicedir>" + directory.Path("services") +
-                    "</servicedir><policy context=\"default\"><allow user=\"*\"/>"
-                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                    "<allow own=\"*\"/></policy></busconfig>\n"),
-            0);
+  ASSERT_TRUE(ctxmgr::files::WriteWholeFileAtomically(
+                  directory.Path("services/QXKVO.CtxSvc.service"),
+                  "[D-BUS Service]\nName=QXKVO.CtxSvc\nExec=/bin/touch " + started + "\n")
+                  .ok());
+  ASSERT_TRUE(
+      ctxmgr::files::WriteWholeFileAtomically(
+          directory.Path("bus.conf"),
+          "<busconfig><type>session</type><listen>unix:path=" + directory.Path("bus") +
+              "</listen><auth>EXTERNAL</auth><servicedir>" + directory.Path("services") +
+              "</servicedir><policy context=\"default\"><allow user=\"*\"/>"
+              "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+              "<allow own=\"*\"/></policy></busconfig>\n")
+          .ok());
   const auto daemon = ctxmgr::test_support::RunProgram(
       "/usr/bin/dbus-daemon",
       {"--config-file=" + directory.Path("bus.conf"), "--fork", "--print-pid"});

@@ -32,7 +32,7 @@ constexpr char kTree[] =
 class BashCompletionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(directory_.Path("tree.reg"), kTree), 0);
+    ASSERT_TRUE(ctxmgr::files::WriteWholeFileAtomically(directory_.Path("tree.reg"), kTree).ok());
     const auto imported = RunProgram(
         CTXMGR_BINARY, {"--store", store_, "reg", "import", directory_.Path("tree.reg")}, Home());
     ASSERT_EQ(imported.exit_code, 0) << imported.err;

@@ -96,6 +96,20 @@ TEST_F(CliRegFileTest,
   EXPECT_FALSE(std::filesystem::exists(Path("-")));
 }
 
+// A file that cannot be reached is named with the system's text for why, and what the tool does
+// with it stays as it was: an import's file is refused input, an export's target a failed write.
+TEST_F(CliRegFileTest, AFileThatCannotBeReachedIsNamedWithWhy) {
+  const std::string missing = Path("nofolder/x.reg");
+  const CliRun imported = Ctxmgr({"reg", "import", missing});
+  EXPECT_EQ(imported.status, 1);
+  EXPECT_EQ(imported.err,
+            "error: 0x80070057 E_INVALIDARG: FILE " + missing + ": No such file or directory\n");
+  const CliRun exported = Ctxmgr({"reg", "export", "HKLM\\Software\\Mfg", missing});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err,
+            "error: 0x80004005 E_FAIL: cannot write " + missing + ": No such file or directory\n");
+}
+
 TEST_F(CliRegFileTest, ANameThatRegTextCannotHoldIsRefusedByAdd) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"reg", "add", "HKLM\\Software\\Mfg", "--value", "a\nb", "--data", "1"},

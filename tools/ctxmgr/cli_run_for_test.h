@@ -88,8 +88,8 @@ class CliFolderTest : public ::testing::Test {
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
       run.status = WEXITSTATUS(status);
     }
-    run.out = files::ReadWholeFile(out_path, kMaxOutputBytes).content;
-    run.err = files::ReadWholeFile(err_path).content;
+    run.out = files::ReadWholeFile(out_path, kMaxOutputBytes).value_or("");
+    run.err = files::ReadWholeFile(err_path).value_or("");
     std::filesystem::remove(out_path);
     std::filesystem::remove(err_path);
     return run;
@@ -99,10 +99,10 @@ class CliFolderTest : public ::testing::Test {
   }
 
   void Write(const std::string& name, const std::string& content) const {
-    ASSERT_EQ(files::WriteWholeFileAtomically(Path(name), content), 0);
+    ASSERT_TRUE(files::WriteWholeFileAtomically(Path(name), content).ok());
   }
   std::string Read(const std::string& name) const {
-    return files::ReadWholeFile(Path(name), kMaxOutputBytes).content;
+    return files::ReadWholeFile(Path(name), kMaxOutputBytes).value_or("");
   }
 
   test_support::TemporaryDirectory directory_{"ctxmgr-cli"};

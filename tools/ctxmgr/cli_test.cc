@@ -31,10 +31,10 @@ class CliTest : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   void Write(const std::string& name, const std::string& content) const {
-    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(Path(name), content), 0);
+    ASSERT_TRUE(ctxmgr::files::WriteWholeFileAtomically(Path(name), content).ok());
   }
   std::string Read(const std::string& name) const {
-    return ctxmgr::files::ReadWholeFile(Path(name)).content;
+    return ctxmgr::files::ReadWholeFile(Path(name)).value_or("");
   }
   static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 

@@ -32,7 +32,7 @@ constexpr char kTree[] =
 class ContextCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(folder_ + "/tree.reg", kTree), 0);
+    ASSERT_TRUE(ctxmgr::files::WriteWholeFileAtomically(folder_ + "/tree.reg", kTree).ok());
   }
   ProgramRun Ctxmgr(const std::vector<std::string>& args) const {
     std::vector<std::string> arguments = {"--store", folder_ + "/store"};
@@ -143,8 +143,8 @@ TEST_F(ContextCommandTest, BadArgumentsAreRefusedNamingThemAndChangeNothing) {
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
   Ctxmgr({"reg", "export", "HKEY_LOCAL_MACHINE\\Software\\Acme", folder_ + "/after.reg"});
-  EXPECT_EQ(ctxmgr::files::ReadWholeFile(folder_ + "/after.reg").content,
-            ctxmgr::files::ReadWholeFile(folder_ + "/before.reg").content);
+  EXPECT_EQ(ctxmgr::files::ReadWholeFile(folder_ + "/after.reg").value_or(""),
+            ctxmgr::files::ReadWholeFile(folder_ + "/before.reg").value_or(""));
 }
 
 TEST_F(ContextCommandTest, DriveGivesTheStoredShareOrAnEmptyLineOnThisMachine) {

@@ -12,7 +12,7 @@
 #include "platform/devices/device_tree.h"
 #include "platform/devices/drive_table.h"
 #include "platform/devices/system_device_source.h"
-#include "platform/files/whole_file.h"
+#include "platform/files/file_error.h"
 
 namespace ctxmgr::cli {
 namespace {
@@ -60,9 +60,9 @@ Outcome Devices(const Invocation& invocation) {
     return {E_FAIL, Concatenate({"the device tree could not be read: ",
                                  files::ErrorText(table.devices_error)})};
   }
-  if (table.mounts_error != 0) {
-    return {E_FAIL, Concatenate({"the mount table could not be read: ",
-                                 files::ErrorText(table.mounts_error)})};
+  if (!table.mounts_read.ok()) {
+    return {E_FAIL,
+            Concatenate({"the mount table could not be read: ", table.mounts_read.message()})};
   }
   const DeviceTree tree(table.devices);
   const devices::DriveTable drives(table);

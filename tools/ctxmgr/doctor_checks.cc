@@ -1,14 +1,13 @@
 #include "doctor_checks.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "bus/bus_contract.h"
 #include "bus/service_probe.h"
 #include "context/context_id.h"
 #include "outcome.h"
+#include "platform/base/system_error.h"
 #include "platform/files/descriptor.h"
 #include "platform/files/file_status.h"
 #include "platform/object/guid.h"
@@ -41,6 +40,11 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Nothing is there (a store not written yet): no problem of its own.
+bool Missing(const Result<files::FileStatus>& looked) {
+  return SystemErrorOf(looked) == ERROR_FILE_NOT_FOUND;
+}
+
 DoctorCheck Ok(std::string name, std::string detail) {
   return {std::move(name), Status::kOk, std::move(detail), {}};
 }
@@ -51,12 +55,12 @@ DoctorCheck Failed(std::string name, std::string detail, std::string advice) {
 
 // The store's owner is root or the user running the tool; nobody else may write the directory.
 DoctorCheck StoreDirectoryCheck(const std::string& name, const std::string& directory) {
-  const files::FileStatus status = files::StatusOfPath(directory);
-  if (status.error == ENOENT) return Ok(name, Concatenate({directory, " does not exist yet"}));
-  if (status.error != 0) {
-    return Failed(name, Concatenate({directory, ": ", std::strerror(status.error)}),
-                  "make the directory reachable for the store's owner");
+  const Result<files::FileStatus> looked = files::StatusOfPath(directory);
+  if (Missing(looked)) return Ok(name, Concatenate({directory, " does not exist yet"}));
+  if (!looked.ok()) {
+    return Failed(name, looked.message(), "make the directory reachable for the store's owner");
   }
+  const files::FileStatus& status = *looked;
   if (!status.directory) {
     return Failed(name, Concatenate({directory, " is not a directory"}),
                   Concatenate({"move ", directory, " aside; the first write makes the directory"}));
@@ -78,10 +82,10 @@ DoctorCheck StoreDirectoryCheck(const std::string& name, const std::string& dire
 // A parent that others may write (without the sticky bit) lets them replace the store.
 DoctorCheck StoreParentsCheck(const std::string& directory) {
   for (std::string parent = ParentOf(directory);; parent = ParentOf(parent)) {
-    const files::FileStatus status = files::StatusOfPath(parent);
-    if (status.error == 0 && (status.mode & 022) != 0 && (status.mode & 01000) == 0) {
+    const Result<files::FileStatus> status = files::StatusOfPath(parent);
+    if (status.ok() && (status->mode & 022) != 0 && (status->mode & 01000) == 0) {
       return Failed("store parents",
-                    Concatenate({parent, ": mode ", Octal(status.mode), ": others can write it"}),
+                    Concatenate({parent, ": mode ", Octal(status->mode), ": others can write it"}),
                     Concatenate({"chmod go-w ", parent, ", or keep the store elsewhere"}));
     }
     if (parent == "/" || parent == ".") break;
@@ -94,14 +98,15 @@ void AddStoreFileChecks(const std::string& database, unsigned directory_owner,
                         std::vector<DoctorCheck>* checks) {
   for (const char* suffix : {"", "-wal", "-shm"}) {
     const std::string file = Concatenate({database, suffix});
-    const files::FileStatus status = files::StatusOfPath(file);
-    if (status.error == ENOENT) continue;
+    const Result<files::FileStatus> looked = files::StatusOfPath(file);
+    if (Missing(looked)) continue;
     const std::string name = Concatenate({"store file ", file});
-    if (status.error != 0) {
-      checks->push_back(Failed(name, std::strerror(status.error),
-                               "make the file reachable for the store's owner"));
+    if (!looked.ok()) {
+      checks->push_back(
+          Failed(name, looked.message(), "make the file reachable for the store's owner"));
       continue;
     }
+    const files::FileStatus& status = *looked;
     const std::string found =
         Concatenate({"mode ", Octal(status.mode), ", owner ", files::UserName(status.owner)});
     if (status.symbolic_link || status.directory) {
@@ -243,9 +248,10 @@ DoctorCheck PluginDirectoryCheck(const std::string& directory) {
                                "else: install -d -m 755 -o root -g root ",
                                directory}));
   }
-  const files::FileStatus status = files::StatusOfPath(directory);
-  return Ok("plug-in directory", Concatenate({directory, ": mode ", Octal(status.mode), ", owner ",
-                                              files::UserName(status.owner)}));
+  const Result<files::FileStatus> status = files::StatusOfPath(directory);
+  if (!status.ok()) return Failed("plug-in directory", status.message(), "reinstall the package");
+  return Ok("plug-in directory", Concatenate({directory, ": mode ", Octal(status->mode), ", owner ",
+                                              files::UserName(status->owner)}));
 }
 
 // Every manufacturer's registered plug-in classes: "CtxInfo\PlugIns" values, product class ->
@@ -403,15 +409,15 @@ std::vector<DoctorCheck> RunDoctorChecks(const DoctorPlaces& places) {
   // The rights first: opening the store through the registry mends its files' modes.
   checks.push_back(StoreDirectoryCheck("store directory", directory));
   checks.push_back(StoreParentsCheck(directory));
-  const files::FileStatus directory_status = files::StatusOfPath(directory);
-  const unsigned owner = directory_status.error == 0 ? directory_status.owner : 0;
+  const Result<files::FileStatus> directory_status = files::StatusOfPath(directory);
+  const unsigned owner = directory_status.ok() ? directory_status->owner : 0;
   AddStoreFileChecks(database, owner, &checks);
   const std::string user_database = registry::UserDatabasePath();
   if (!user_database.empty()) {
     const std::string user_directory = ParentOf(user_database);
     checks.push_back(StoreDirectoryCheck("user store directory", user_directory));
-    const files::FileStatus user_status = files::StatusOfPath(user_directory);
-    AddStoreFileChecks(user_database, user_status.error == 0 ? user_status.owner : owner, &checks);
+    const Result<files::FileStatus> user_status = files::StatusOfPath(user_directory);
+    AddStoreFileChecks(user_database, user_status.ok() ? user_status->owner : owner, &checks);
   }
   AddDatabaseChecks(database, &checks);
   AddClassChecks(&checks);

@@ -52,13 +52,13 @@ class DoctorTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(::mkdir(plugins_.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(plugins_.c_str(), 0755), 0);  // whatever the umask
-    const ctxmgr::files::ReadResult module =
+    const ctxmgr::Result<std::string> module =
         ctxmgr::files::ReadWholeFile(CTXMGR_EXAMPLE_PLUGIN_MODULE);
-    ASSERT_EQ(module.error, 0);
-    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(plugins_ + "/example_ctx_info.so",
-                                                      module.content, 0755),
-              0);
-    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(directory_.Path("tree.reg"), kTree), 0);
+    ASSERT_TRUE(module.ok()) << module.message();
+    ASSERT_TRUE(
+        ctxmgr::files::WriteWholeFileAtomically(plugins_ + "/example_ctx_info.so", *module, 0755)
+            .ok());
+    ASSERT_TRUE(ctxmgr::files::WriteWholeFileAtomically(directory_.Path("tree.reg"), kTree).ok());
     ASSERT_EQ(Ctxmgr({"reg", "import", directory_.Path("tree.reg")}).exit_code, 0);
     ASSERT_EQ(Ctxmgr({"classes", "register"}).exit_code, 0);
   }
@@ -163,9 +163,9 @@ TEST_P(DoctorFaultTest, IsReportedWithWhatToDoAndFailsTheRun) {
 
 void Damage(const std::string& store, const std::string&) {
   for (const char* suffix : {"-wal", "-shm"}) ::unlink((store + "/machine.db" + suffix).c_str());
-  ASSERT_EQ(
-      ctxmgr::files::WriteWholeFileAtomically(store + "/machine.db", std::string(8192, 'x'), 0600),
-      0);
+  ASSERT_TRUE(
+      ctxmgr::files::WriteWholeFileAtomically(store + "/machine.db", std::string(8192, 'x'), 0600)
+          .ok());
 }
 
 // The first page (the header and the schema) stays, so the file opens as a store; every page
@@ -178,15 +178,15 @@ void DamagePages(const std::string& store, const std::string&) {
   sqlite3_exec(connection, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   sqlite3_close(connection);
   auto read = ctxmgr::files::ReadWholeFile(store + "/machine.db");
-  ASSERT_EQ(read.error, 0);
-  std::string& bytes = read.content;
+  ASSERT_TRUE(read.ok()) << read.message();
+  std::string& bytes = *read;
   ASSERT_GT(bytes.size(), 100u);
   std::size_t page =
       (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
   if (page == 1) page = 65536;
   ASSERT_GT(bytes.size(), page) << "the store has one page only";
   for (std::size_t at = page; at < bytes.size(); ++at) bytes[at] = static_cast<char>(0xA5);
-  ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(store + "/machine.db", bytes, 0600), 0);
+  ASSERT_TRUE(ctxmgr::files::WriteWholeFileAtomically(store + "/machine.db", bytes, 0600).ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(

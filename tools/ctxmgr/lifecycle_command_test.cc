@@ -23,17 +23,17 @@ class LifecycleCommandTest : public ::testing::Test {
     ::chmod(folder_.c_str(), 0755);
     ::mkdir((folder_ + "/plugins").c_str(), 0755);
     ::chmod((folder_ + "/plugins").c_str(), 0755);
-    const ctxmgr::files::ReadResult module =
+    const ctxmgr::Result<std::string> module =
         ctxmgr::files::ReadWholeFile(CTXMGR_EXAMPLE_PLUGIN_MODULE);
-    ASSERT_EQ(module.error, 0);
-    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(folder_ + "/plugins/example.so",
-                                                      module.content, 0755),
-              0);
-    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(
-                  folder_ + "/scanner.ini",
-                  "[.ProductClass.ContextStrings]\nName=ContextStrings\nCount=1\n"
-                  "0=Model,3,0,0,,,Flatbed 9\n"),
-              0);
+    ASSERT_TRUE(module.ok()) << module.message();
+    ASSERT_TRUE(
+        ctxmgr::files::WriteWholeFileAtomically(folder_ + "/plugins/example.so", *module, 0755)
+            .ok());
+    ASSERT_TRUE(ctxmgr::files::WriteWholeFileAtomically(
+                    folder_ + "/scanner.ini",
+                    "[.ProductClass.ContextStrings]\nName=ContextStrings\nCount=1\n"
+                    "0=Model,3,0,0,,,Flatbed 9\n")
+                    .ok());
   }
   ProgramRun Ctxmgr(const std::vector<std::string>& args) const {
     std::vector<std::string> arguments = {"--store", folder_ + "/store"};

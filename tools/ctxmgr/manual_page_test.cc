@@ -18,8 +18,8 @@ using ctxmgr::test_support::RunProgram;
 
 std::string Read(const char* path) {
   const auto read = ctxmgr::files::ReadWholeFile(path);
-  EXPECT_EQ(read.error, 0) << path;
-  return read.content;
+  EXPECT_TRUE(read.ok()) << read.message();
+  return read.value_or("");
 }
 
 std::string OptionInPage(std::string_view name) {

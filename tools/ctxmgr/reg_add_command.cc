@@ -43,7 +43,9 @@ Outcome Add(const Invocation& invocation) {
   registry::RegFile file{{std::move(key)}};
   const std::string what = Concatenate({"cannot write ", invocation.arguments[0]});
   if (ThroughService(invocation, path)) return ServiceApply(file, what);
-  return FromStatus(registry::ApplyRegFile(file), what);
+  const Result<> applied = registry::ApplyRegFile(file);
+  if (!applied.ok()) return {applied.code(), what};
+  return {};
 }
 
 constexpr ArgumentSpec kArguments[] = {kKeyArgument};

@@ -27,10 +27,12 @@ Outcome ValueNameOption(const Invocation& invocation, std::u16string* name) {
   return {};
 }
 
-Outcome BranchUnread(LSTATUS status, const std::string& key) {
+Outcome BranchUnread(const Result<>& failure, const std::string& key) {
   std::string what = "cannot open " + key;
-  if (status == ERROR_INVALID_PARAMETER) what += ": it holds keys more than 512 levels deep";
-  return FromStatus(status, std::move(what));
+  if (SystemErrorOf(failure) == ERROR_INVALID_PARAMETER) {
+    what += ": it holds keys more than 512 levels deep";
+  }
+  return {failure.code(), std::move(what)};
 }
 
 Outcome SeparatorOption(const Invocation& invocation, std::string* separator) {

@@ -26,7 +26,7 @@ Outcome ValueNameOption(const Invocation& invocation, std::u16string* name);
 
 // A failed branch read of KEY as an outcome; a branch deeper than keys can be made (refused with
 // ERROR_INVALID_PARAMETER, the path itself having been checked before) is named as such.
-Outcome BranchUnread(LSTATUS status, const std::string& key);
+Outcome BranchUnread(const Result<>& failure, const std::string& key);
 
 // --separator, or the default; a usage error when it is not usable (IsUsableSeparator).
 Outcome SeparatorOption(const Invocation& invocation, std::string* separator);

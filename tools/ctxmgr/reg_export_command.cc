@@ -31,17 +31,21 @@ Outcome Export(const Invocation& invocation) {
   } else {
     ProgressLine progress(Concatenate({"exporting ", invocation.arguments[0]}), "keys read",
                           invocation);
-    const auto status = registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch,
-                                                    registry::kWholeBranch, progress.Callback());
+    Result<registry::RegFile> read = registry::ReadRegFileBranch(
+        path.root_value, path.sub_key, registry::kWholeBranch, progress.Callback());
     progress.Finish();
-    if (status != ERROR_SUCCESS) return BranchUnread(status, invocation.arguments[0]);
+    if (!read.ok()) return BranchUnread(read, invocation.arguments[0]);
+    branch = std::move(read).value();
   }
   const Result<std::string> bytes = registry::WriteRegFile(branch, encoding);
   if (!bytes.ok()) return bytes.failure();
-  const files::FileProblem written =
-      file == "-" ? files::WriteStandardOutput(*bytes) : files::WriteNamedFile(file, *bytes);
-  if (written.not_regular) return InvalidInput(Concatenate({"FILE ", file, ": ", written.text}));
-  if (written) return {E_FAIL, Concatenate({"cannot write ", file, ": ", written.text})};
+  const Result<> written =
+      file == "-" ? files::WriteStandardOutput(file, *bytes) : files::WriteNamedFile(file, *bytes);
+  // A target refused for its type is outside input refused; any other failure is the write's.
+  if (written.code() == E_INVALIDARG) {
+    return InvalidInput(Concatenate({"FILE ", written.message()}));
+  }
+  if (!written.ok()) return {E_FAIL, Concatenate({"cannot write ", written.message()})};
   return {};
 }
 

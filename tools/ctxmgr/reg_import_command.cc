@@ -17,21 +17,21 @@ Outcome Import(const Invocation& invocation) {
   const std::string& name = invocation.arguments[0];
   // The service reads a named file itself, as the caller; standard input is this program's.
   if (UsingBus() && name != "-") return ServiceImport(name);
-  std::string content;
-  const files::FileProblem read =
-      name == "-" ? files::ReadStandardInput(registry::kMaxRegFileBytes, &content)
-                  : files::ReadNamedFile(name, registry::kMaxRegFileBytes, &content);
-  if (read) return InvalidInput(Concatenate({"FILE ", name, ": ", read.text}));
-  const Result<registry::RegFile> file = registry::ParseRegFile(content);
+  const Result<std::string> content =
+      name == "-" ? files::ReadStandardInput(name, registry::kMaxRegFileBytes)
+                  : files::ReadNamedFile(name, registry::kMaxRegFileBytes);
+  if (!content.ok()) return InvalidInput(Concatenate({"FILE ", content.message()}));
+  const Result<registry::RegFile> file = registry::ParseRegFile(*content);
   if (!file.ok()) {
     return InvalidInput(
         Concatenate({"FILE ", name, " line ", std::to_string(file.line()), ": ", file.message()}));
   }
   if (UsingBus()) return ServiceApply(*file, Concatenate({"cannot import ", name}));
   ProgressLine progress(Concatenate({"importing ", name}), "keys", invocation);
-  const LSTATUS status = registry::ApplyRegFile(*file, progress.Callback());
+  const Result<> applied = registry::ApplyRegFile(*file, progress.Callback());
   progress.Finish();
-  return FromStatus(status, "cannot import " + name);
+  if (!applied.ok()) return {applied.code(), "cannot import " + name};
+  return {};
 }
 
 constexpr ArgumentSpec kArguments[] = {

@@ -122,10 +122,10 @@ Outcome Query(const Invocation& invocation) {
         !read.ok()) {
       return read;
     }
-  } else if (const auto status =
-                 registry::ReadRegFileBranch(path.root_value, path.sub_key, &branch, levels);
-             status != ERROR_SUCCESS) {
-    return BranchUnread(status, invocation.arguments[0]);
+  } else {
+    Result<RegFile> read = registry::ReadRegFileBranch(path.root_value, path.sub_key, levels);
+    if (!read.ok()) return BranchUnread(read, invocation.arguments[0]);
+    branch = std::move(read).value();
   }
   const auto subkeys = SubkeysOf(branch);
   const std::size_t shown = recursive ? branch.keys.size() : 1;

@@ -74,7 +74,7 @@ Outcome ServiceReadBranch(const registry::RootedPath& path, std::uint32_t levels
   if (FAILED(hr)) {
     std::string said = ServiceSaid();
     if (!said.empty()) return {hr, std::move(said)};
-    if (IsStoreStatus(hr)) return BranchUnread(static_cast<LSTATUS>(HRESULT_CODE(hr)), key_text);
+    if (IsStoreStatus(hr)) return BranchUnread(Result<>(hr, {}), key_text);
     return {hr, Concatenate({"cannot open ", key_text})};
   }
   return ParseAnswer(text, branch);
@@ -148,7 +148,7 @@ Outcome ServiceExport(const registry::RootedPath& path, const std::string& key_t
   if (SUCCEEDED(hr)) return {};
   const std::string said = ServiceSaid();
   if (said.empty()) {
-    if (IsStoreStatus(hr)) return BranchUnread(static_cast<LSTATUS>(HRESULT_CODE(hr)), key_text);
+    if (IsStoreStatus(hr)) return BranchUnread(Result<>(hr, {}), key_text);
     return {hr, Concatenate({"cannot write ", file})};
   }
   // The file's problems, worded as the in-process export words them.

@@ -26,10 +26,10 @@ class StateFileCommandTest : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   void Write(const std::string& name, const std::string& content) const {
-    ASSERT_EQ(ctxmgr::files::WriteWholeFileAtomically(Path(name), content), 0);
+    ASSERT_TRUE(ctxmgr::files::WriteWholeFileAtomically(Path(name), content).ok());
   }
   std::string Read(const std::string& name) const {
-    return ctxmgr::files::ReadWholeFile(Path(name)).content;
+    return ctxmgr::files::ReadWholeFile(Path(name)).value_or("");
   }
   std::string Query(const std::string& key) const { return Ctxmgr({"reg", "query", key}).out; }
 

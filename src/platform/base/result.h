@@ -1,8 +1,8 @@
 // What an operation at the system's text edges gives back: a result code, a short English message
 // naming what failed, the 1-based line of the input where there is one, and on success the value.
-// The .reg reader and writer and the command-line tool answer with it, so that a failure reads
-// the same wherever it started and the tool prints each one through the one error line
-// (object::ErrorLine).
+// The .reg reader and writer, the store's .reg import and export, the file functions and the
+// command-line tool answer with it, so that a failure reads the same wherever it started and the
+// tool prints each one through the one error line (object::ErrorLine).
 #pragma once
 
 #include <cassert>
@@ -57,6 +57,8 @@ class [[nodiscard]] Result : public Result<void> {
   const T& operator*() const& { return *value_; }
   T* operator->() { return &*value_; }
   const T* operator->() const { return &*value_; }
+  // The value, or `fallback` after a failure.
+  T value_or(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
 
   // The code, message and line alone, to hand a failure on.
   const Result<void>& failure() const { return *this; }

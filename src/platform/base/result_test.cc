@@ -30,6 +30,8 @@ TEST(ResultTest, CarriesAValueOrTheFailureWithItsLine) {
   const Result<std::string> odd = HalfAsText(3);
   EXPECT_FALSE(odd.ok());
   EXPECT_EQ(odd.failure(), Result<>(E_INVALIDARG, "the number is odd", 7));
+  EXPECT_EQ(odd.value_or("none"), "none");
+  EXPECT_EQ(half.value_or("none"), "4");
 }
 
 TEST(ResultTest, AnotherSuccessCodeIsASuccessWithANote) {

@@ -26,6 +26,7 @@ using LPOLESTR = OLECHAR*;
 using LPCOLESTR = const OLECHAR*;
 using SCODE = std::int32_t;
 using HRESULT = std::int32_t;
+using LSTATUS = std::int32_t;  // a registry call's status: ERROR_SUCCESS or a system error code
 using DISPID = LONG;
 using LCID = DWORD;
 using VARTYPE = std::uint16_t;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/result.h"
+
 namespace ctxmgr::devices {
 
 // The class GUIDs, as the platform writes them in a node's class GUID property.
@@ -50,8 +52,8 @@ struct DeviceTable {
   // 0, or the errno of why the device tree could not be read.
   int devices_error = 0;
   std::vector<DeviceRecord> devices;
-  // 0, or the errno of why the mount table could not be read.
-  int mounts_error = 0;
+  // How reading the mount table went: a failure names the file and why (platform/files).
+  Result<> mounts_read;
   std::string mountinfo;  // the text of /proc/self/mountinfo
   PlatformVersion version;
 };

@@ -22,7 +22,7 @@ std::map<DeviceNumber, std::string> DeviceNodesByNumber(const std::vector<Device
 
 }  // namespace
 
-DriveTable::DriveTable(const DeviceTable& table) : readable_(table.mounts_error == 0) {
+DriveTable::DriveTable(const DeviceTable& table) : readable_(table.mounts_read.ok()) {
   if (!readable_) return;
   const auto nodes = DeviceNodesByNumber(table.devices);
   // A later mount on the same point hides the earlier one: the drive keeps its place and shows

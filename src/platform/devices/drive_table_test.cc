@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 namespace ctxmgr::devices {
 namespace {
 
@@ -67,7 +65,7 @@ TEST(DriveTable, ListsConnectedSharesInMountOrder) {
 
 TEST(DriveTable, AnUnreadableMountTableHasNoDrives) {
   DeviceTable table;
-  table.mounts_error = EACCES;
+  table.mounts_read = Result<>(E_ACCESSDENIED, "mountinfo: Permission denied");
   table.mountinfo = "32 2 254:0 / / rw - ext4 /dev/vda rw\n";
   const DriveTable drives(table);
   EXPECT_FALSE(drives.readable());

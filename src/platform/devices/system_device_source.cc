@@ -102,9 +102,12 @@ int ReadDevices(const std::set<DeviceNumber>& mounted, std::vector<DeviceRecord>
 
 DeviceTable SystemDeviceSource::Read() const {
   DeviceTable table;
-  files::ReadResult mounts = files::ReadWholeFile(mountinfo_path_);
-  table.mounts_error = mounts.error;
-  table.mountinfo = std::move(mounts.content);
+  Result<std::string> mounts = files::ReadWholeFile(mountinfo_path_);
+  if (mounts.ok()) {
+    table.mountinfo = std::move(mounts).value();
+  } else {
+    table.mounts_read = mounts.failure();
+  }
   std::set<DeviceNumber> mounted;
   for (const MountEntry& mount : ParseMountInfo(table.mountinfo))
     mounted.emplace(mount.major, mount.minor);

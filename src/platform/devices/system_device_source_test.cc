@@ -5,9 +5,9 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
 
+#include "platform/base/system_error.h"
 #include "platform/devices/device_tree.h"
 #include "platform/devices/drive_table.h"
 
@@ -17,7 +17,7 @@ namespace {
 TEST(SystemDeviceSource, ReadsThisMachinesDevicesAndMounts) {
   const DeviceTable table = SystemDevices().Read();
   ASSERT_EQ(table.devices_error, 0);
-  ASSERT_EQ(table.mounts_error, 0);
+  ASSERT_TRUE(table.mounts_read.ok()) << table.mounts_read.message();
   EXPECT_EQ(table.version.platform_id, kPlatformNt);
   ASSERT_FALSE(table.devices.empty());
 
@@ -60,7 +60,8 @@ TEST(SystemDeviceSource, TheRootFilesystemsBlockDeviceIsAVolumeOrHoldsOne) {
 TEST(SystemDeviceSource, AMissingMountTableIsReportedAndTheDevicesStillRead) {
   const SystemDeviceSource source("/nonexistent/mountinfo");
   const DeviceTable table = source.Read();
-  EXPECT_EQ(table.mounts_error, ENOENT);
+  EXPECT_EQ(SystemErrorOf(table.mounts_read), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(table.mounts_read.message(), "/nonexistent/mountinfo: No such file or directory");
   EXPECT_EQ(table.devices_error, 0);
   EXPECT_FALSE(DriveTable(table).readable());
 }

@@ -28,7 +28,7 @@ class CallerIdentityTest : public ::testing::Test {
     nobody_ = *nobody;
     // Others may enter the directory; the secret in it is root's alone.
     ::chmod(directory_.path().c_str(), 0755);
-    ASSERT_EQ(WriteWholeFileAtomically(secret_, "secret", 0600), 0);
+    ASSERT_TRUE(WriteWholeFileAtomically(secret_, "secret", 0600).ok());
     ::chmod(secret_.c_str(), 0600);
   }
 
@@ -60,9 +60,8 @@ TEST_F(CallerIdentityTest, TheCallersRightsHoldWhileActingAndTheThreadsOwnAfter)
       const ActingAsCaller acting;
       ASSERT_EQ(acting.error(), 0);
       EXPECT_EQ(OpenForReading(secret_), EACCES);
-      std::string content;
-      EXPECT_TRUE(ReadNamedFile(secret_, 1024, &content));
-      EXPECT_TRUE(WriteNamedFile(directory_.Path("new"), "x"));  // root's directory
+      EXPECT_EQ(ReadNamedFile(secret_, 1024).code(), E_ACCESSDENIED);
+      EXPECT_FALSE(WriteNamedFile(directory_.Path("new"), "x").ok());  // root's directory
       // Another thread keeps the process's rights meanwhile.
       go.set_value();
       EXPECT_EQ(other.get(), 0);
@@ -79,10 +78,8 @@ TEST_F(CallerIdentityTest, AFileWrittenForTheCallerIsTheCallers) {
   const std::string path = open_to_all.Path("state.ini");
   {
     const CallerScope caller(nobody_);
-    EXPECT_FALSE(WriteNamedFile(path, "[Section]\n"));
-    std::string content;
-    EXPECT_FALSE(ReadNamedFile(path, 1024, &content));
-    EXPECT_EQ(content, "[Section]\n");
+    EXPECT_TRUE(WriteNamedFile(path, "[Section]\n").ok());
+    EXPECT_EQ(ReadNamedFile(path, 1024).value_or(""), "[Section]\n");
   }
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);

@@ -7,15 +7,14 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/file_error.h"
+
 namespace ctxmgr::files {
 
-FileStatus StatusOfPath(const std::string& path) {
+Result<FileStatus> StatusOfPath(const std::string& path) {
   struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return FileFailure(path, errno, FileAccess::kRead);
   FileStatus status;
-  if (::lstat(path.c_str(), &info) != 0) {
-    status.error = errno;
-    return status;
-  }
   status.directory = S_ISDIR(info.st_mode);
   status.symbolic_link = S_ISLNK(info.st_mode);
   status.mode = info.st_mode & 07777;

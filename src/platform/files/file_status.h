@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/result.h"
+
 namespace ctxmgr::files {
 
 struct FileStatus {
-  int error = 0;  // 0, or the errno of the failed look (ENOENT: there is nothing)
   bool directory = false;
   bool symbolic_link = false;
   unsigned mode = 0;  // the permission bits, with set-user, set-group and sticky
@@ -16,7 +17,8 @@ struct FileStatus {
   unsigned group = 0;
 };
 
-FileStatus StatusOfPath(const std::string& path);
+// A failed look is the file rule's (file_error.h): ERROR_FILE_NOT_FOUND where there is nothing.
+Result<FileStatus> StatusOfPath(const std::string& path);
 
 // The user's login name, or the number when the password database does not know it.
 std::string UserName(unsigned uid);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/file_error.h"
+
 namespace ctxmgr::files {
 
 bool PathExists(const std::string& path) {
@@ -11,8 +13,9 @@ bool PathExists(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
-int MakeDirectories(const std::string& directory, unsigned mode) {
-  if (directory.empty()) return ENOENT;
+Result<> MakeDirectories(const std::string& directory, unsigned mode) {
+  constexpr FileAccess kWrite = FileAccess::kWrite;
+  if (directory.empty()) return FileFailure(directory, ENOENT, kWrite);
   std::string partial;
   std::size_t start = 0;
   while (start <= directory.size()) {
@@ -22,17 +25,17 @@ int MakeDirectories(const std::string& directory, unsigned mode) {
     start = end + 1;
     if (partial.empty()) continue;  // the leading slash
     if (::mkdir(partial.c_str(), static_cast<mode_t>(mode)) == 0) continue;
-    if (errno != EEXIST) return errno;
+    if (errno != EEXIST) return FileFailure(partial, errno, kWrite);
     struct stat status {};
-    if (::stat(partial.c_str(), &status) != 0) return errno;
-    if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+    if (::stat(partial.c_str(), &status) != 0) return FileFailure(partial, errno, kWrite);
+    if (!S_ISDIR(status.st_mode)) return FileFailure(partial, ENOTDIR, kWrite);
   }
-  return 0;
+  return {};
 }
 
-int RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
-  return errno;
+Result<> RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+  return FileFailure(path, errno, FileAccess::kWrite);
 }
 
 std::string CurrentProgramPath() {

@@ -1,9 +1,11 @@
 // Files that the system installs into a root of the file system (the service's deployment files):
-// whether one is there, its folders made, and its removal. Each answers 0 or the errno of what
-// failed, so a caller can name it.
+// whether one is there, its folders made, and its removal. A failure is the file rule's
+// (file_error.h), naming the folder or file that failed.
 #pragma once
 
 #include <string>
+
+#include "platform/base/result.h"
 
 namespace ctxmgr::files {
 
@@ -12,10 +14,10 @@ bool PathExists(const std::string& path);
 
 // Makes `directory` and every missing parent with `mode` (less the umask); an existing
 // directory is no error.
-int MakeDirectories(const std::string& directory, unsigned mode = 0755);
+Result<> MakeDirectories(const std::string& directory, unsigned mode = 0755);
 
 // Removes the file `path`; a file that is not there is no error.
-int RemoveFile(const std::string& path);
+Result<> RemoveFile(const std::string& path);
 
 // The absolute path of the running program, or empty when it cannot be read.
 std::string CurrentProgramPath();

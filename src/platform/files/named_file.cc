@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/base/system_error.h"
 #include "platform/files/caller_identity.h"
 #include "platform/files/descriptor.h"
+#include "platform/files/file_error.h"
+#include "platform/files/internal/file_calls.h"
 #include "platform/files/whole_file.h"
 
 namespace ctxmgr::files {
@@ -16,8 +19,6 @@ namespace {
 
 // As many links as the kernel follows in one path.
 constexpr int kMaxLinksFollowed = 40;
-
-FileProblem FromError(int error) { return {error, false, ErrorText(error)}; }
 
 std::string KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -28,29 +29,27 @@ std::string KindOf(mode_t mode) {
   return "not a plain file";
 }
 
-FileProblem NotRegular(mode_t mode) {
-  return {0, true, "is " + KindOf(mode) + ", not a regular file; it is left as it is"};
+Result<> NotRegular(const std::string& path, mode_t mode) {
+  std::string message = path;
+  message += ": is ";
+  message += KindOf(mode);
+  message += ", not a regular file; it is left as it is";
+  return {E_INVALIDARG, std::move(message)};
 }
 
 // `path` with its last component's links followed: the name the file itself has. The target
-// of a link need not exist (it is then created there).
-bool FollowLinks(std::string path, std::string* target, int* error) {
+// of a link need not exist (it is then created there). 0 or the errno of what failed.
+int FollowLinks(std::string path, std::string* target) {
   for (int followed = 0;; ++followed) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
       *target = std::move(path);
-      return true;
+      return 0;
     }
-    if (followed == kMaxLinksFollowed) {
-      *error = ELOOP;
-      return false;
-    }
+    if (followed == kMaxLinksFollowed) return ELOOP;
     std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
     const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) {
-      *error = errno;
-      return false;
-    }
+    if (length < 0) return errno;
     if (static_cast<std::size_t>(length) == buffer.size()) continue;  // grew meanwhile: again
     std::string link(buffer.data(), static_cast<std::size_t>(length));
     if (link.front() != '/') {
@@ -63,65 +62,57 @@ bool FollowLinks(std::string path, std::string* target, int* error) {
 
 }  // namespace
 
-FileProblem WriteNamedFile(const std::string& path, std::string_view content, unsigned mode) {
-  if (path.empty()) return FromError(ENOENT);
+Result<> WriteNamedFile(const std::string& path, std::string_view content, unsigned mode) {
+  constexpr FileAccess kWrite = FileAccess::kWrite;
+  if (path.empty()) return FileFailure(path, ENOENT, kWrite);
   const ActingAsCaller caller;
-  if (caller.error() != 0) return FromError(EACCES);
+  if (caller.error() != 0) return FileFailure(path, EACCES, kWrite);
   std::string target;
-  int error = 0;
-  if (!FollowLinks(path, &target, &error)) return FromError(error);
+  if (const int error = FollowLinks(path, &target); error != 0) {
+    return FileFailure(path, error, kWrite);
+  }
   struct stat info {};
   if (::lstat(target.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) return NotRegular(info.st_mode);
+    if (!S_ISREG(info.st_mode)) return NotRegular(path, info.st_mode);
   } else if (errno != ENOENT) {
-    return FromError(errno);
+    return FileFailure(path, errno, kWrite);
   }
-  if (const int failed = WriteWholeFileAtomically(target, content, mode); failed != 0) {
-    return FromError(failed);
+  if (const int error = internal::ReplaceWhole(target, content, mode); error != 0) {
+    return FileFailure(path, error, kWrite);
   }
   return {};
 }
 
-FileProblem ReadNamedFile(const std::string& path, std::size_t max_bytes, std::string* content) {
+Result<std::string> ReadNamedFile(const std::string& path, std::size_t max_bytes) {
+  constexpr FileAccess kRead = FileAccess::kRead;
   const ActingAsCaller caller;
-  if (caller.error() != 0) return FromError(EACCES);
+  if (caller.error() != 0) return FileFailure(path, EACCES, kRead);
   struct stat before {};
-  if (::stat(path.c_str(), &before) != 0) return FromError(errno);
-  if (!S_ISREG(before.st_mode)) return NotRegular(before.st_mode);
+  if (::stat(path.c_str(), &before) != 0) return FileFailure(path, errno, kRead);
+  if (!S_ISREG(before.st_mode)) return NotRegular(path, before.st_mode);
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) return FromError(errno);
+  if (fd.get() < 0) return FileFailure(path, errno, kRead);
   struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) return FromError(errno);
-  if (!S_ISREG(opened.st_mode)) return NotRegular(opened.st_mode);
+  if (::fstat(fd.get(), &opened) != 0) return FileFailure(path, errno, kRead);
+  if (!S_ISREG(opened.st_mode)) return NotRegular(path, opened.st_mode);
   if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino) {
-    return {0, false, "was replaced while it was being opened"};
+    return FileFailure(path, EBUSY, kRead, "was replaced while it was being opened");
   }
-  ReadResult read = ReadWholeDescriptor(fd.get(), max_bytes);
-  if (read.error == EFBIG) {
-    return {EFBIG, false,
-            "is larger than " + std::to_string(max_bytes) + " bytes, the most that is read"};
-  }
-  if (read.error != 0) return FromError(read.error);
-  *content = std::move(read.content);
-  return {};
+  return ReadWholeDescriptor(fd.get(), path, max_bytes);
 }
 
-FileProblem ReadStandardInput(std::size_t max_bytes, std::string* content) {
-  ReadResult read = ReadWholeDescriptor(STDIN_FILENO, max_bytes);
-  if (read.error == EFBIG) {
-    return {EFBIG, false,
-            "holds more than " + std::to_string(max_bytes) + " bytes, the most that is read"};
+Result<std::string> ReadStandardInput(std::string_view name, std::size_t max_bytes) {
+  Result<std::string> read = ReadWholeDescriptor(STDIN_FILENO, name, max_bytes);
+  if (SystemErrorOf(read) == ERROR_FILE_TOO_LARGE) {
+    // A stream has no size of its own to be larger than.
+    return FileFailure(name, EFBIG, FileAccess::kRead,
+                       internal::SizeLimitText("holds more than", max_bytes));
   }
-  if (read.error != 0) return FromError(read.error);
-  *content = std::move(read.content);
-  return {};
+  return read;
 }
 
-FileProblem WriteStandardOutput(std::string_view content) {
-  if (const int error = WriteDescriptor(STDOUT_FILENO, content); error != 0) {
-    return FromError(error);
-  }
-  return {};
+Result<> WriteStandardOutput(std::string_view name, std::string_view content) {
+  return WriteDescriptor(STDOUT_FILENO, name, content);
 }
 
 }  // namespace ctxmgr::files

@@ -13,34 +13,31 @@
 //
 // The check and the rename are two steps: a file swapped in between by someone who may write
 // the target's directory is replaced. That person could have replaced it themselves.
+//
+// A failure is the file rule's (file_error.h) and its message names the file as the caller named
+// it; a file refused for its type answers E_INVALIDARG, the refusal of outside input.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "platform/base/result.h"
+
 namespace ctxmgr::files {
-
-// What went wrong, in words a user can act on. Empty text: nothing did.
-struct FileProblem {
-  int error = 0;             // the errno behind it; 0 for a refusal of the file's type
-  bool not_regular = false;  // refused because the file is not a regular file
-  std::string text;
-
-  explicit operator bool() const { return !text.empty(); }
-};
 
 // Replaces the file `path` names with `content`; a new file gets `mode` less the umask, an
 // existing one keeps its mode.
-FileProblem WriteNamedFile(const std::string& path, std::string_view content, unsigned mode = 0644);
+Result<> WriteNamedFile(const std::string& path, std::string_view content, unsigned mode = 0644);
 
 // The whole content of the regular file `path` names, at most `max_bytes` of it (a larger file is
-// refused, EFBIG).
-FileProblem ReadNamedFile(const std::string& path, std::size_t max_bytes, std::string* content);
+// refused, ERROR_FILE_TOO_LARGE).
+Result<std::string> ReadNamedFile(const std::string& path, std::size_t max_bytes);
 
-// Standard input to its end (a pipe or a terminal, whatever it is), within `max_bytes`.
-FileProblem ReadStandardInput(std::size_t max_bytes, std::string* content);
-// All of `content` to standard output.
-FileProblem WriteStandardOutput(std::string_view content);
+// Standard input to its end (a pipe or a terminal, whatever it is), within `max_bytes`; `name` is
+// what a failure's message calls it (a command line's "-").
+Result<std::string> ReadStandardInput(std::string_view name, std::size_t max_bytes);
+// All of `content` to standard output, which `name` names in a failure's message.
+Result<> WriteStandardOutput(std::string_view name, std::string_view content);
 
 }  // namespace ctxmgr::files

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/system_error.h"
 #include "platform/files/descriptor.h"
+#include "platform/files/file_error.h"
 #include "platform/files/whole_file.h"
 #include "platform/test_support/temporary_directory.h"
 
@@ -22,9 +24,11 @@ class NamedFileTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   void Make(const std::string& name, const std::string& content) const {
-    ASSERT_EQ(WriteWholeFileAtomically(Path(name), content), 0);
+    ASSERT_TRUE(WriteWholeFileAtomically(Path(name), content).ok());
   }
-  std::string Content(const std::string& name) const { return ReadWholeFile(Path(name)).content; }
+  std::string Content(const std::string& name) const {
+    return ReadWholeFile(Path(name)).value_or("");
+  }
   mode_t TypeOf(const std::string& name) const {
     struct stat info {};
     return ::lstat(Path(name).c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
@@ -67,7 +71,7 @@ TEST_F(NamedFileTest, ALinkIsFollowedAndTheFileItNamesReplacedWhileTheLinkStays)
   } cases[] = {{"link", "target"}, {"chain", "target"}, {"dangling", "missing"}, {"new", "new"}};
   for (const auto& c : cases) {
     const std::string content = "through " + c.name;
-    EXPECT_FALSE(WriteNamedFile(Path(c.name), content)) << c.name;
+    EXPECT_TRUE(WriteNamedFile(Path(c.name), content).ok()) << c.name;
     EXPECT_EQ(Content(c.replaced), content) << c.name;
     if (c.name != c.replaced) {
       EXPECT_EQ(TypeOf(c.name), S_IFLNK) << c.name << " is still a link";
@@ -88,14 +92,14 @@ TEST_F(NamedFileTest, AFileThatIsNotRegularIsNeverReplacedOrRead) {
   ::alarm(20);  // a read that blocked on the FIFO would end the test here
   for (const auto& name : targets) {
     const mode_t type = TypeOf(name);
-    const FileProblem written = WriteNamedFile(Path(name), "x");
-    EXPECT_TRUE(written.not_regular) << name << ": " << written.text;
-    EXPECT_NE(written.text.find(", not a regular file"), std::string::npos) << written.text;
+    const Result<> written = WriteNamedFile(Path(name), "x");
+    EXPECT_EQ(written.code(), E_INVALIDARG) << name << ": " << written.message();
+    EXPECT_TRUE(written.message().starts_with(Path(name) + ": is ")) << written.message();
+    EXPECT_NE(written.message().find(", not a regular file"), std::string::npos)
+        << written.message();
     EXPECT_EQ(TypeOf(name), type) << name << " is left as it was";
-    std::string content = "untouched";
-    const FileProblem read = ReadNamedFile(Path(name), 1024, &content);
-    EXPECT_TRUE(read.not_regular) << name << ": " << read.text;
-    EXPECT_EQ(content, "untouched");
+    const Result<std::string> read = ReadNamedFile(Path(name), 1024);
+    EXPECT_EQ(read.code(), E_INVALIDARG) << name << ": " << read.message();
   }
   ::alarm(0);
   EXPECT_EQ(TypeOf("link-to-fifo"), S_IFLNK);
@@ -105,14 +109,14 @@ TEST_F(NamedFileTest, AFileThatIsNotRegularIsNeverReplacedOrRead) {
 TEST_F(NamedFileTest, ReadsARegularFileThroughALinkWithinTheLimit) {
   Make("data", "0123456789");
   ASSERT_EQ(::symlink("data", Path("link").c_str()), 0);
-  std::string content;
-  EXPECT_FALSE(ReadNamedFile(Path("link"), 10, &content));
-  EXPECT_EQ(content, "0123456789");
-  const FileProblem too_big = ReadNamedFile(Path("data"), 9, &content);
-  EXPECT_EQ(too_big.error, EFBIG);
-  EXPECT_EQ(too_big.text, "is larger than 9 bytes, the most that is read");
-  EXPECT_EQ(ReadNamedFile(Path("missing"), 10, &content).error, ENOENT);
-  EXPECT_EQ(WriteNamedFile(Path("nofolder/f"), "x").error, ENOENT);
+  const Result<std::string> through_link = ReadNamedFile(Path("link"), 10);
+  ASSERT_TRUE(through_link.ok()) << through_link.message();
+  EXPECT_EQ(*through_link, "0123456789");
+  const Result<std::string> too_big = ReadNamedFile(Path("data"), 9);
+  EXPECT_EQ(SystemErrorOf(too_big), ERROR_FILE_TOO_LARGE);
+  EXPECT_EQ(too_big.message(), Path("data") + ": is larger than 9 bytes, the most that is read");
+  EXPECT_EQ(SystemErrorOf(ReadNamedFile(Path("missing"), 10)), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(SystemErrorOf(WriteNamedFile(Path("nofolder/f"), "x")), ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace

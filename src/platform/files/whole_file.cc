@@ -1,126 +1,50 @@
 #include "platform/files/whole_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "platform/files/descriptor.h"
+#include "platform/files/file_error.h"
+#include "platform/files/internal/file_calls.h"
 
 namespace ctxmgr::files {
-namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// A fresh temporary file beside `path`, created with `mode` so the kernel applies the umask;
-// the umask is never read, since reading it means setting it for every thread of the process.
-int CreateTemporary(const std::string& path, unsigned mode, std::string& temporary) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[6];
-    const ssize_t got = ::getrandom(random, sizeof random, 0);
-    if (got < 0 && errno != EINTR) return -1;
-    if (got != static_cast<ssize_t>(sizeof random)) continue;
-    temporary = path + ".";
-    for (const unsigned char byte : random) temporary += kLetters[byte % (sizeof kLetters - 1)];
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          static_cast<mode_t>(mode & 07777));
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-}  // namespace
-
-ReadResult ReadWholeFile(const std::string& path, std::size_t max_bytes) {
-  ReadResult result;
+Result<std::string> ReadWholeFile(const std::string& path, std::size_t max_bytes) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    result.error = errno;
-    return result;
-  }
+  if (fd.get() < 0) return FileFailure(path, errno, FileAccess::kRead);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
-    result.error = errno;
-    return result;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    result.error = EISDIR;
-    return result;
-  }
-  return ReadWholeDescriptor(fd.get(), max_bytes);
+  if (::fstat(fd.get(), &info) != 0) return FileFailure(path, errno, FileAccess::kRead);
+  if (S_ISDIR(info.st_mode)) return FileFailure(path, EISDIR, FileAccess::kRead);
+  return ReadWholeDescriptor(fd.get(), path, max_bytes);
 }
 
-ReadResult ReadWholeDescriptor(int fd, std::size_t max_bytes) {
-  ReadResult result;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      result.error = errno;
-      result.content.clear();
-      return result;
-    }
-    if (got == 0) break;
-    if (result.content.size() + static_cast<std::size_t>(got) > max_bytes) {
-      result.error = EFBIG;
-      result.content.clear();
-      return result;
-    }
-    result.content.append(buffer, static_cast<std::size_t>(got));
+Result<std::string> ReadWholeDescriptor(int fd, std::string_view name, std::size_t max_bytes) {
+  std::string content;
+  if (const int error = internal::ReadRest(fd, max_bytes, &content); error == EFBIG) {
+    return FileFailure(name, EFBIG, FileAccess::kRead,
+                       internal::SizeLimitText("is larger than", max_bytes));
+  } else if (error != 0) {
+    return FileFailure(name, error, FileAccess::kRead);
   }
-  return result;
+  return content;
 }
 
-int WriteWholeFileAtomically(const std::string& path, std::string_view content, unsigned mode) {
-  if (path.empty()) return ENOENT;
-  if (path.back() == '/') return EISDIR;
-  const std::string directory = DirectoryOf(path);
-  // A replaced file keeps its own mode; until it has it, only the owner may open the new one.
-  struct stat old {};
-  const bool replacing = ::stat(path.c_str(), &old) == 0;
-  std::string temporary;
-  Descriptor fd(CreateTemporary(path, replacing ? 0600 : mode, temporary));
-  if (fd.get() < 0) return errno;
-  int error = 0;
-  if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) != 0) error = errno;
-  if (error == 0) error = WriteDescriptor(fd.get(), content);
-  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-  if (const int closed = fd.Close(); error == 0) error = closed;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return error;
+Result<> WriteWholeFileAtomically(const std::string& path, std::string_view content,
+                                  unsigned mode) {
+  if (const int error = internal::ReplaceWhole(path, content, mode); error != 0) {
+    return FileFailure(path, error, FileAccess::kWrite);
   }
-  // The rename itself must reach the disk too.
-  Descriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
-  return 0;
+  return {};
 }
 
-int WriteDescriptor(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
+Result<> WriteDescriptor(int fd, std::string_view name, std::string_view content) {
+  if (const int error = internal::WriteAll(fd, content); error != 0) {
+    return FileFailure(name, error, FileAccess::kWrite);
   }
-  return 0;
+  return {};
 }
-
-std::string ErrorText(int error) { return std::strerror(error); }
 
 }  // namespace ctxmgr::files

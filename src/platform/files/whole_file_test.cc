@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/system_error.h"
+#include "platform/files/file_error.h"
 #include "platform/test_support/temporary_directory.h"
 
 namespace ctxmgr::files {
@@ -32,56 +36,68 @@ TEST_F(WholeFileTest, WritesThenReadsBackExactBytes) {
   const std::string contents[] = {"", "one line\n", std::string("nul\0inside\r\n", 12),
                                   std::string(200000, 'x')};
   for (const auto& content : contents) {
-    ASSERT_EQ(WriteWholeFileAtomically(Path("f"), content), 0);
-    const ReadResult read = ReadWholeFile(Path("f"));
-    EXPECT_EQ(read.error, 0);
-    EXPECT_EQ(read.content, content);
+    ASSERT_TRUE(WriteWholeFileAtomically(Path("f"), content).ok());
+    const Result<std::string> read = ReadWholeFile(Path("f"));
+    ASSERT_TRUE(read.ok()) << read.message();
+    EXPECT_EQ(*read, content);
   }
   EXPECT_EQ(EntriesInFolder(), 1u) << "no temporary file is left behind";
 }
 
 TEST_F(WholeFileTest, ReadErrorsNameTheCause) {
   std::filesystem::create_directory(Path("dir"));
-  ASSERT_EQ(WriteWholeFileAtomically(Path("big"), std::string(100, 'b')), 0);
+  ASSERT_TRUE(WriteWholeFileAtomically(Path("big"), std::string(100, 'b')).ok());
+  ASSERT_EQ(::symlink("loop-b", Path("loop-a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a", Path("loop-b").c_str()), 0);
   struct Case {
     std::string path;
     std::size_t max;
     int error;
+    std::string why;  // after "PATH: "
   } cases[] = {
-      {Path("missing"), kDefaultMaxFileBytes, ENOENT},
-      {Path("dir"), kDefaultMaxFileBytes, EISDIR},
-      {Path("big"), 99, EFBIG},
-      {Path("big"), 100, 0},
+      {Path("missing"), kDefaultMaxFileBytes, ENOENT, std::strerror(ENOENT)},
+      {Path("dir"), kDefaultMaxFileBytes, EISDIR, std::strerror(EISDIR)},
+      {Path("loop-a"), kDefaultMaxFileBytes, ELOOP, std::strerror(ELOOP)},
+      {Path("big"), 99, EFBIG, "is larger than 99 bytes, the most that is read"},
+      {Path("big"), 100, 0, ""},
   };
   for (const auto& c : cases) {
-    const ReadResult read = ReadWholeFile(c.path, c.max);
-    EXPECT_EQ(read.error, c.error) << c.path << " " << c.max;
+    const Result<std::string> read = ReadWholeFile(c.path, c.max);
+    EXPECT_EQ(SystemErrorOf(read), SystemErrorFromErrno(c.error, FileAccess::kRead))
+        << c.path << " " << c.max;
     if (c.error != 0) {
-      EXPECT_TRUE(read.content.empty());
+      EXPECT_EQ(read.message(), c.path + ": " + c.why);
     }
   }
 }
 
 TEST_F(WholeFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
-  ASSERT_EQ(WriteWholeFileAtomically(Path("keep"), "old"), 0);
-  EXPECT_EQ(WriteWholeFileAtomically(Path("nofolder/f"), "x"), ENOENT);
-  EXPECT_EQ(WriteWholeFileAtomically(Path("keep/"), "x"), EISDIR);
+  ASSERT_TRUE(WriteWholeFileAtomically(Path("keep"), "old").ok());
+  const Result<> no_folder = WriteWholeFileAtomically(Path("nofolder/f"), "x");
+  EXPECT_EQ(SystemErrorOf(no_folder), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(no_folder.message(), Path("nofolder/f") + ": " + std::strerror(ENOENT));
+  EXPECT_EQ(SystemErrorOf(WriteWholeFileAtomically(Path("keep/"), "x")),
+            SystemErrorFromErrno(EISDIR, FileAccess::kWrite));
   if (::geteuid() != 0) {  // root writes anywhere
     ASSERT_EQ(::chmod(directory_.path().c_str(), 0500), 0);
-    EXPECT_EQ(WriteWholeFileAtomically(Path("keep"), "new"), EACCES);
+    const Result<> refused = WriteWholeFileAtomically(Path("keep"), "new");
+    EXPECT_EQ(refused.code(), E_ACCESSDENIED);
+    EXPECT_EQ(refused.message(), Path("keep") + ": " + std::strerror(EACCES));
     ASSERT_EQ(::chmod(directory_.path().c_str(), 0700), 0);
+  } else {
+    std::printf("root writes anywhere: the refused write is not tried\n");
   }
-  EXPECT_EQ(ReadWholeFile(Path("keep")).content, "old");
+  EXPECT_EQ(ReadWholeFile(Path("keep")).value_or(""), "old");
   EXPECT_EQ(EntriesInFolder(), 1u);
 }
 
 TEST_F(WholeFileTest, KeepsTheModeOfAnExistingFile) {
-  ASSERT_EQ(WriteWholeFileAtomically(Path("m"), "a", 0600), 0);
+  ASSERT_TRUE(WriteWholeFileAtomically(Path("m"), "a", 0600).ok());
   struct stat info {};
   ASSERT_EQ(::stat(Path("m").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0077, 0u);
   ASSERT_EQ(::chmod(Path("m").c_str(), 0640), 0);
-  ASSERT_EQ(WriteWholeFileAtomically(Path("m"), "b", 0600), 0);
+  ASSERT_TRUE(WriteWholeFileAtomically(Path("m"), "b", 0600).ok());
   ASSERT_EQ(::stat(Path("m").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
@@ -95,9 +111,9 @@ TEST_F(WholeFileTest, ANewFileGetsTheModeLessTheUmask) {
   for (const auto& c : cases) {
     const mode_t previous = ::umask(c.umask);
     const std::string path = Path("new" + std::to_string(c.umask) + "-" + std::to_string(c.mode));
-    const int error = WriteWholeFileAtomically(path, "a", c.mode);
+    const Result<> written = WriteWholeFileAtomically(path, "a", c.mode);
     ::umask(previous);
-    ASSERT_EQ(error, 0);
+    ASSERT_TRUE(written.ok()) << written.message();
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << c.umask << " " << c.mode;

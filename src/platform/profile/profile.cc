@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/descriptor.h"
+#include "platform/files/file_error.h"
 #include "platform/profile/internal/batched_file.h"
 #include "platform/profile/internal/ini_text.h"
 #include "platform/profile/internal/named_file.h"
@@ -34,11 +35,11 @@ class ReadSource {
     const std::string path = profile::NormalizeProfilePath(file_name);
     if (profile::BatchedFile* batched = profile::FindBatchedFile(path)) {
       text_ = &batched->text;
-      error_ = profile::ErrorFromErrno(batched->error, false);
+      error_ = batched->error;
     } else {
       loaded_ = profile::LoadProfileFile(path);
       text_ = &loaded_.text;
-      error_ = profile::ErrorFromErrno(loaded_.error, false);
+      error_ = loaded_.error;
     }
   }
   const IniText& text() const { return text_ != nullptr ? *text_ : empty_; }
@@ -155,16 +156,18 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
   try {
     const std::string path = profile::NormalizeProfilePath(file_name);
     if (profile::BatchedFile* batched = profile::FindBatchedFile(path)) {
-      if (batched->error != 0 && batched->error != ENOENT) {
-        profile::SetLastError(profile::ErrorFromErrno(batched->error, true));
+      // A file that is not there yet is what the batch's writes create.
+      if (batched->error != profile::kErrorSuccess &&
+          batched->error != profile::kErrorFileNotFound) {
+        profile::SetLastError(batched->error);
         return FALSE;
       }
       batched->writes.push_back({section, key, value});
       batched->text.Set(section, key, value);
-    } else if (const int error = profile::UpdateProfileFile(
+    } else if (const DWORD error = profile::UpdateProfileFile(
                    path, [&](IniText& text) { return text.Set(section, key, value); });
-               error != 0) {
-      profile::SetLastError(profile::ErrorFromErrno(error, true));
+               error != profile::kErrorSuccess) {
+      profile::SetLastError(error);
       return FALSE;
     }
     profile::SetLastError(profile::kErrorSuccess);
@@ -206,14 +209,17 @@ bool CanOpenProfileFileForReading(std::string_view file_name) {
 namespace ctxmgr::profile {
 
 DWORD ProfileFileProblem(std::string_view file_name, bool writing) {
+  const files::FileAccess access = writing ? files::FileAccess::kWrite : files::FileAccess::kRead;
   const NamedFileTarget target = ResolveNamedFileTarget(NormalizeProfilePath(file_name));
-  if (target.error != 0) return ErrorFromErrno(target.error, writing);
+  if (target.error != 0) {
+    return static_cast<DWORD>(files::SystemErrorFromErrno(target.error, access));
+  }
   struct stat info {};
   if (::stat(target.path.c_str(), &info) == 0) {
     return ::access(target.path.c_str(), writing ? W_OK : R_OK) == 0 ? kErrorSuccess
                                                                      : kErrorAccessDenied;
   }
-  if (errno != ENOENT) return ErrorFromErrno(errno, writing);
+  if (errno != ENOENT) return static_cast<DWORD>(files::SystemErrorFromErrno(errno, access));
   if (!writing) return kErrorFileNotFound;
   const auto slash = target.path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.path.substr(0, slash + 1);

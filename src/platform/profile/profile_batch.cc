@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,7 +45,7 @@ DWORD ProfileBatch::Flush() {
   for (const auto& [path, file] : batch.files) {
     if (file->writes.empty()) continue;
     const auto& writes = file->writes;
-    int error = 0;
+    DWORD error = kErrorSuccess;
     try {
       error = UpdateProfileFile(path, [&writes](IniText& text) {
         bool changed = false;
@@ -56,9 +55,9 @@ DWORD ProfileBatch::Flush() {
         return changed;
       });
     } catch (const std::bad_alloc&) {
-      error = ENOMEM;
+      error = kErrorNotEnoughMemory;
     }
-    if (error != 0 && first_error == kErrorSuccess) first_error = ErrorFromErrno(error, true);
+    if (first_error == kErrorSuccess) first_error = error;
   }
   batch.by_path.clear();
   batch.files.clear();
@@ -74,7 +73,7 @@ BatchedFile* FindBatchedFile(const std::string& path) {
   LoadedFile loaded = LoadProfileFile(path);
   file->error = loaded.error;
   // A file that does not exist yet can be created only in a folder that does.
-  if (file->error == ENOENT && !FolderExists(path)) file->error = ENOTDIR;
+  if (file->error == kErrorFileNotFound && !FolderExists(path)) file->error = kErrorPathNotFound;
   file->text = std::move(loaded.text);
   BatchedFile* raw = file.get();
   batch.files.emplace_back(path, std::move(file));

@@ -24,7 +24,7 @@ class ProfileCallerTest : public ::testing::Test {
     if (!nobody) GTEST_SKIP() << "no user nobody (65534) on this machine";
     nobody_ = *nobody;
     ::chmod(directory_.path().c_str(), 0755);  // others may enter, but not write
-    ASSERT_EQ(files::WriteWholeFileAtomically(secret_, "[Keys]\nPin=1234\n", 0600), 0);
+    ASSERT_TRUE(files::WriteWholeFileAtomically(secret_, "[Keys]\nPin=1234\n", 0600).ok());
     ::chmod(secret_.c_str(), 0600);
   }
 

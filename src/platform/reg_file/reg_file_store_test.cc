@@ -19,9 +19,9 @@ class RegFileStoreTest : public TemporaryStore {
     return file.ok() ? std::move(file).value() : RegFile{};
   }
   static RegFile Branch(std::uint32_t root, std::u16string_view sub_key) {
-    RegFile file;
-    EXPECT_EQ(ReadRegFileBranch(root, sub_key, &file), ERROR_SUCCESS);
-    return file;
+    const Result<RegFile> file = ReadRegFileBranch(root, sub_key);
+    EXPECT_TRUE(file.ok()) << file.message();
+    return file.value_or({});
   }
   static bool Exists(HKEY root, const char16_t* path) {
     UniqueKey key;
@@ -50,14 +50,14 @@ constexpr std::string_view kSample =
 // Key lines that share the beginning of their paths, in and out of the store's order, with a
 // deletion and another spelling between them: each value lands in its own key.
 TEST_F(RegFileStoreTest, KeyLinesSharingTheirPathsReachTheirOwnKeys) {
-  ASSERT_EQ(ApplyRegFile(Parse("Windows Registry Editor Version 5.00\n\n"
-                               "[HKEY_LOCAL_MACHINE\\Software\\P\\A\\B]\n\"v\"=\"1\"\n"
-                               "[-HKEY_LOCAL_MACHINE\\Software\\P\\A\\B]\n"
-                               "[HKEY_LOCAL_MACHINE\\Software\\P\\A\\B\\C]\n\"v\"=\"3\"\n"
-                               "[HKEY_LOCAL_MACHINE\\Software\\P\\A]\n\"v\"=\"2\"\n"
-                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\p\\a\\D]\n\"v\"=\"4\"\n"
-                               "[HKEY_USERS\\Software\\P\\A]\n\"v\"=\"5\"\n")),
-            ERROR_SUCCESS);
+  ASSERT_TRUE(ApplyRegFile(Parse("Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_LOCAL_MACHINE\\Software\\P\\A\\B]\n\"v\"=\"1\"\n"
+                                 "[-HKEY_LOCAL_MACHINE\\Software\\P\\A\\B]\n"
+                                 "[HKEY_LOCAL_MACHINE\\Software\\P\\A\\B\\C]\n\"v\"=\"3\"\n"
+                                 "[HKEY_LOCAL_MACHINE\\Software\\P\\A]\n\"v\"=\"2\"\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\p\\a\\D]\n\"v\"=\"4\"\n"
+                                 "[HKEY_USERS\\Software\\P\\A]\n\"v\"=\"5\"\n"))
+                  .ok());
   const RegFile branch = Branch(kRootValueLocalMachine, u"Software\\P");
   ASSERT_EQ(branch.keys.size(), 5u);
   const std::pair<std::u16string, std::u16string> expected[] = {
@@ -78,7 +78,7 @@ TEST_F(RegFileStoreTest, KeyLinesSharingTheirPathsReachTheirOwnKeys) {
 }
 
 TEST_F(RegFileStoreTest, ExportedFilesImportToTheSameKeysValuesAndTypes) {
-  ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
+  ASSERT_TRUE(ApplyRegFile(Parse(kSample)).ok());
   const RegFile exported = Branch(kRootValueLocalMachine, u"software\\MFG");
   ASSERT_EQ(exported.keys.size(), 5u);
   EXPECT_EQ(exported.keys[0].sub_key, u"Software\\Mfg");  // the store's spelling
@@ -92,25 +92,25 @@ TEST_F(RegFileStoreTest, ExportedFilesImportToTheSameKeysValuesAndTypes) {
     const Result<std::string> bytes = WriteRegFile(exported, encoding);
     ASSERT_TRUE(bytes.ok()) << bytes.message();
     ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Mfg"), ERROR_SUCCESS);
-    ASSERT_EQ(ApplyRegFile(Parse(*bytes)), ERROR_SUCCESS);
+    ASSERT_TRUE(ApplyRegFile(Parse(*bytes)).ok());
     EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software\\Mfg"), exported);
   }
 }
 
 TEST_F(RegFileStoreTest, AppliesDeletionsAndPlacesEveryRoot) {
-  ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
-  ASSERT_EQ(ApplyRegFile(Parse("REGEDIT4\n"
-                               "[-HKEY_LOCAL_MACHINE\\Software\\Mfg\\Photoweave\\A]\n"
-                               "[-HKEY_LOCAL_MACHINE\\Software\\Never\\There]\n"
-                               "[HKEY_LOCAL_MACHINE\\Software\\Mfg]\n"
-                               "\"Text\"=-\n"
-                               "\"Missing\"=-\n"
-                               "\"Number\"=dword:00000001\n"
-                               "[HKCU\\Software\\Mine]\n"
-                               "\"u\"=\"user\"\n"
-                               "[HKCR\\.ext]\n"
-                               "@=\"handler\"\n")),
-            ERROR_SUCCESS);
+  ASSERT_TRUE(ApplyRegFile(Parse(kSample)).ok());
+  ASSERT_TRUE(ApplyRegFile(Parse("REGEDIT4\n"
+                                 "[-HKEY_LOCAL_MACHINE\\Software\\Mfg\\Photoweave\\A]\n"
+                                 "[-HKEY_LOCAL_MACHINE\\Software\\Never\\There]\n"
+                                 "[HKEY_LOCAL_MACHINE\\Software\\Mfg]\n"
+                                 "\"Text\"=-\n"
+                                 "\"Missing\"=-\n"
+                                 "\"Number\"=dword:00000001\n"
+                                 "[HKCU\\Software\\Mine]\n"
+                                 "\"u\"=\"user\"\n"
+                                 "[HKCR\\.ext]\n"
+                                 "@=\"handler\"\n"))
+                  .ok());
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave\\A"));
   EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Mfg\\Photoweave\\b"));
   const RegFile mfg = Branch(kRootValueLocalMachine, u"Software\\Mfg");
@@ -140,36 +140,36 @@ TEST_F(RegFileStoreTest, ImportAndExportReportTheirProgress) {
   const RegFile file = Parse(
       "REGEDIT4\n[HKCU\\Software\\Mine]\n[HKLM\\Software\\A]\n[-HKLM\\Software\\Gone]\n"
       "[HKLM\\Software\\A\\B]\n");
-  ASSERT_EQ(ApplyRegFile(file, hear), ERROR_SUCCESS);
+  ASSERT_TRUE(ApplyRegFile(file, hear).ok());
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> applied = {
       {1, 4}, {2, 4}, {3, 4}, {4, 4}};
   EXPECT_EQ(heard, applied);
   heard.clear();
-  RegFile branch;
-  ASSERT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\A", &branch, kWholeBranch, hear),
-            ERROR_SUCCESS);
+  ASSERT_TRUE(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\A", kWholeBranch, hear).ok());
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> read = {{1, 0}, {2, 0}};
   EXPECT_EQ(heard, read);
 }
 
 TEST_F(RegFileStoreTest, ReadingAMissingBranchOrRootFails) {
-  RegFile file;
-  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Nothing", &file),
-            ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(ReadRegFileBranch(0x80000004u, u"", &file), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"A\\\\B", &file), ERROR_BAD_PATHNAME);
-  EXPECT_TRUE(file.keys.empty());
+  const Result<RegFile> missing = ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Nothing");
+  EXPECT_EQ(SystemErrorOf(missing), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(missing.message(), "HKEY_LOCAL_MACHINE\\Software\\Nothing could not be read");
+  EXPECT_EQ(SystemErrorOf(ReadRegFileBranch(0x80000004u, u"")), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(SystemErrorOf(ReadRegFileBranch(kRootValueLocalMachine, u"A\\\\B")),
+            ERROR_BAD_PATHNAME);
 }
 
 TEST_F(RegFileStoreTest, AFailurePartWayLeavesTheDatabaseAsItWas) {
-  ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
+  ASSERT_TRUE(ApplyRegFile(Parse(kSample)).ok());
   const RegFile before = Branch(kRootValueLocalMachine, u"Software");
   // A model that the parser would never give: its last key path is malformed, so the failure
   // comes after the earlier keys were already written inside the transaction.
   RegFile file =
       Parse("REGEDIT4\n[-HKLM\\Software\\Mfg\\Photoweave]\n[HKLM\\Software\\New]\n\"v\"=\"1\"\n");
   file.keys.push_back({u"HKEY_LOCAL_MACHINE", u"Software\\\\Bad", false, {}});
-  EXPECT_EQ(ApplyRegFile(file), ERROR_BAD_PATHNAME);
+  const Result<> applied = ApplyRegFile(file);
+  EXPECT_EQ(SystemErrorOf(applied), ERROR_BAD_PATHNAME);
+  EXPECT_EQ(applied.message(), "[HKEY_LOCAL_MACHINE\\Software\\\\Bad] could not be applied");
   EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software"), before);
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\New"));
 }
@@ -179,11 +179,11 @@ int ImportIsRefused() {
   const Result<RegFile> file =
       ParseRegFile("REGEDIT4\n[HKLM\\Software\\New]\n[-HKLM\\Software\\Mfg]\n");
   if (!file.ok()) return 1;
-  return ApplyRegFile(*file) == ERROR_ACCESS_DENIED ? 0 : 2;
+  return SystemErrorOf(ApplyRegFile(*file)) == ERROR_ACCESS_DENIED ? 0 : 2;
 }
 
 TEST_F(RegFileStoreTest, AStoreThatCannotBeWrittenIsLeftAsItWas) {
-  ASSERT_EQ(ApplyRegFile(Parse(kSample)), ERROR_SUCCESS);
+  ASSERT_TRUE(ApplyRegFile(Parse(kSample)).ok());
   const RegFile before = Branch(kRootValueLocalMachine, u"Software");
   EXPECT_EQ(RunAsReader(MachineDatabase(), ImportIsRefused), 0);
   EXPECT_EQ(Branch(kRootValueLocalMachine, u"Software"), before);

@@ -52,39 +52,38 @@ TEST_F(DeepTreeTest, DeleteTreeBelowAKeyKeepsTheKey) {
 // Every key path an export writes has a bounded length; a branch deeper than create goes is
 // refused whole, and the keys above the limit are no excuse to read the rest.
 TEST_F(DeepTreeTest, ExportRefusesABranchDeeperThanTheLimit) {
-  RegFile file;
-  file.keys.push_back({u"HKEY_LOCAL_MACHINE", u"Untouched", false, {}});
-  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep", &file),
-            ERROR_INVALID_PARAMETER);
-  ASSERT_EQ(file.keys.size(), 1u);
-  EXPECT_EQ(file.keys[0].sub_key, u"Untouched");
+  const Result<RegFile> deep = ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Deep");
+  EXPECT_EQ(SystemErrorOf(deep), ERROR_INVALID_PARAMETER);
   // A branch that begins below the limit is refused too.
   std::u16string below = u"Software\\Deep";
   for (std::uint32_t level = 0; level < kMaxKeyDepth; ++level) below += u"\\k";
-  EXPECT_EQ(ReadRegFileBranch(kRootValueLocalMachine, below, &file), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SystemErrorOf(ReadRegFileBranch(kRootValueLocalMachine, below)),
+            ERROR_INVALID_PARAMETER);
   // The rest of the store still exports.
-  ASSERT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Classes", &file), ERROR_SUCCESS);
-  EXPECT_EQ(file.keys.size(), 1u);
+  const Result<RegFile> classes = ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Classes");
+  ASSERT_TRUE(classes.ok()) << classes.message();
+  EXPECT_EQ(classes->keys.size(), 1u);
 }
 
 // A branch at the limit exports whole, and reads back through import as it was.
 TEST_F(DeepTreeTest, ABranchAtTheLimitExportsAndImportsBack) {
   UniqueKey limit = Create(u"Software\\Limit");
   AddDeepBranch(MachineDatabase(), {u"Software", u"Limit"}, u"n", kMaxKeyDepth - 2);
-  RegFile file;
-  ASSERT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Limit", &file), ERROR_SUCCESS);
+  const Result<RegFile> read = ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Limit");
+  ASSERT_TRUE(read.ok()) << read.message();
+  const RegFile& file = *read;
   ASSERT_EQ(file.keys.size(), kMaxKeyDepth - 1);
   EXPECT_EQ(std::count(file.keys.back().sub_key.begin(), file.keys.back().sub_key.end(), u'\\'),
             kMaxKeyDepth - 1);
   ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Limit"), ERROR_SUCCESS);
-  ASSERT_EQ(ApplyRegFile(file), ERROR_SUCCESS);
-  RegFile back;
-  ASSERT_EQ(ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Limit", &back), ERROR_SUCCESS);
-  EXPECT_EQ(back, file);
+  ASSERT_TRUE(ApplyRegFile(file).ok());
+  const Result<RegFile> back = ReadRegFileBranch(kRootValueLocalMachine, u"Software\\Limit");
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(*back, file);
   // One level more is what create refuses, and so does import.
   RegFile deeper = file;
   deeper.keys.push_back({u"HKEY_LOCAL_MACHINE", file.keys.back().sub_key + u"\\n", false, {}});
-  EXPECT_EQ(ApplyRegFile(deeper), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SystemErrorOf(ApplyRegFile(deeper)), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(CountKeys(MachineDatabase()), before_ + kDeep + kMaxKeyDepth - 1);
 }
 

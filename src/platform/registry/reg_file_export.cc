@@ -8,6 +8,7 @@
 #include "platform/registry/internal/value_store.h"
 #include "platform/registry/predefined_roots.h"
 #include "platform/registry/reg_file_store.h"
+#include "platform/text/utf.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -69,25 +70,35 @@ PendingKey BranchTop(Database& database, std::int64_t id, std::int64_t root_key)
 
 }  // namespace
 
-LSTATUS ReadRegFileBranch(std::uint32_t root_value, std::u16string_view sub_key, RegFile* file,
-                          std::uint32_t levels, const ProgressCallback& progress) {
+Result<RegFile> ReadRegFileBranch(std::uint32_t root_value, std::u16string_view sub_key,
+                                  std::uint32_t levels, const ProgressCallback& progress) {
   const HKEY root = RegRootFromValue(root_value);
-  if (root == nullptr) return ERROR_INVALID_HANDLE;
+  if (root == nullptr) {
+    return Result<>(HRESULT_FROM_WIN32(static_cast<DWORD>(ERROR_INVALID_HANDLE)),
+                    "the branch's root is none of the predefined roots");
+  }
   const std::u16string_view root_name = FindPredefinedRoot(root_value)->long_name;
-  return RunGuarded([&] {
+  RegFile branch;
+  const LSTATUS status = RunGuarded([&] {
     std::vector<std::u16string_view> names;
-    if (const LSTATUS status = SplitKeyPath(sub_key, names); status != ERROR_SUCCESS) return status;
+    if (const LSTATUS split = SplitKeyPath(sub_key, names); split != ERROR_SUCCESS) return split;
     KeyAccess access = AccessKey(root, KEY_READ, false);
     Database& database = *access.key.database;
     Transaction snapshot(database, Transaction::Kind::kRead);
     const auto id = FindPath(database, access.id, names);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    RegFile branch;
     ReadBranch(database, BranchTop(database, *id, access.id), levels, std::u16string(root_name),
                &branch, progress);
-    *file = std::move(branch);
     return ERROR_SUCCESS;
   });
+  if (status == ERROR_SUCCESS) return branch;
+  std::string message = text::Utf16ToUtf8(root_name);
+  if (!sub_key.empty()) {
+    message += '\\';
+    message += text::Utf16ToUtf8(sub_key);
+  }
+  message += " could not be read";
+  return Result<>(HRESULT_FROM_WIN32(static_cast<DWORD>(status)), std::move(message));
 }
 
 }  // namespace ctxmgr::registry

@@ -9,6 +9,7 @@
 #include "platform/registry/internal/value_store.h"
 #include "platform/registry/predefined_roots.h"
 #include "platform/registry/reg_file_store.h"
+#include "platform/text/utf.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -105,8 +106,10 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
 }
 
 // Every key of `file` that lives in the database of `root_handle`, in one write transaction.
+// `failed` is left at the key being applied when the store refused it.
 [[nodiscard]] LSTATUS ApplyToDatabase(const RegFile& file, HKEY root_handle, bool user,
-                                      const ProgressCallback& progress, std::uint64_t* done) {
+                                      const ProgressCallback& progress, std::uint64_t* done,
+                                      const RegFileKey** failed) {
   bool any = false;
   for (const auto& key : file.keys) any = any || InUserDatabase(key) == user;
   if (!any) return ERROR_SUCCESS;
@@ -117,11 +120,13 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
     PreviousPath previous;
     for (const auto& key : file.keys) {
       if (InUserDatabase(key) != user) continue;
+      *failed = &key;
       const Placement placement = PlaceKey(key);
       ApplyKey(database, database.RootId(placement.top_key), placement.path, key, previous);
       ++*done;
       if (progress) progress(*done, file.keys.size());
     }
+    *failed = nullptr;
     write.Commit();
     return ERROR_SUCCESS;
   });
@@ -129,13 +134,22 @@ void ApplyKey(Database& database, std::int64_t top, const std::u16string& path,
 
 }  // namespace
 
-LSTATUS ApplyRegFile(const RegFile& file, const ProgressCallback& progress) {
+Result<> ApplyRegFile(const RegFile& file, const ProgressCallback& progress) {
   std::uint64_t done = 0;
-  if (const LSTATUS status = ApplyToDatabase(file, HKEY_LOCAL_MACHINE, false, progress, &done);
-      status != ERROR_SUCCESS) {
-    return status;
+  const RegFileKey* failed = nullptr;
+  LSTATUS status = ApplyToDatabase(file, HKEY_LOCAL_MACHINE, false, progress, &done, &failed);
+  if (status == ERROR_SUCCESS) {
+    status = ApplyToDatabase(file, HKEY_CURRENT_USER, true, progress, &done, &failed);
   }
-  return ApplyToDatabase(file, HKEY_CURRENT_USER, true, progress, &done);
+  if (status == ERROR_SUCCESS) return {};
+  // A failure of the commit or of opening the database belongs to no one key.
+  std::string message = "the store could not be written";
+  if (failed != nullptr) {
+    message = '[';
+    message += text::Utf16ToUtf8(failed->Path());
+    message += "] could not be applied";
+  }
+  return {HRESULT_FROM_WIN32(static_cast<DWORD>(status)), std::move(message)};
 }
 
 }  // namespace ctxmgr::registry

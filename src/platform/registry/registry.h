@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
+#include "platform/base/system_error.h"
 #include "platform/base/types.h"
 
 struct HKEY__;
 
 namespace ctxmgr {
 
-using LSTATUS = std::int32_t;
 using REGSAM = std::uint32_t;
 using HKEY = ::HKEY__*;
 
@@ -33,23 +33,6 @@ inline constexpr std::uint32_t kRootValueCurrentConfig = 0x80000005u;
 HKEY RegRootFromValue(std::uint32_t value);
 // The number of a predefined root, 0 for any other handle.
 std::uint32_t RegRootValue(HKEY root);
-
-inline constexpr LSTATUS ERROR_SUCCESS = 0;
-inline constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;
-inline constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
-inline constexpr LSTATUS ERROR_INVALID_HANDLE = 6;
-inline constexpr LSTATUS ERROR_NOT_ENOUGH_MEMORY = 8;
-inline constexpr LSTATUS ERROR_NOT_SUPPORTED = 50;
-inline constexpr LSTATUS ERROR_INVALID_PARAMETER = 87;
-inline constexpr LSTATUS ERROR_INSUFFICIENT_BUFFER = 122;
-inline constexpr LSTATUS ERROR_BAD_PATHNAME = 161;
-inline constexpr LSTATUS ERROR_BUSY = 170;
-inline constexpr LSTATUS ERROR_MORE_DATA = 234;
-inline constexpr LSTATUS ERROR_NO_MORE_ITEMS = 259;
-inline constexpr LSTATUS ERROR_NOACCESS = 998;
-inline constexpr LSTATUS ERROR_BADDB = 1009;
-inline constexpr LSTATUS ERROR_REGISTRY_IO_FAILED = 1016;
-inline constexpr LSTATUS ERROR_KEY_DELETED = 1018;
 
 inline constexpr DWORD REG_NONE = 0;
 inline constexpr DWORD REG_SZ = 1;

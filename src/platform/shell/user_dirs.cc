@@ -103,8 +103,10 @@ std::string UserDirectory(std::string_view name) {
   if (home.empty()) return {};
   const std::string config = ConfigHome();
   if (!config.empty()) {
-    const files::ReadResult file = files::ReadWholeFile(config + "/user-dirs.dirs", kMaxFileBytes);
-    const UserDirs dirs = ParseUserDirs(file.error == 0 ? file.content : std::string(), home);
+    // A file that cannot be read leaves the defaults.
+    const Result<std::string> file =
+        files::ReadWholeFile(config + "/user-dirs.dirs", kMaxFileBytes);
+    const UserDirs dirs = ParseUserDirs(file.ok() ? *file : std::string(), home);
     if (const auto found = dirs.find(name); found != dirs.end()) return found->second;
   }
   return DefaultUserDirectory(name, home);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/types.h"
 #include "platform/profile/internal/ini_text.h"
 
 namespace ctxmgr::profile {
@@ -13,8 +14,8 @@ struct BatchedFile {
   struct Write {
     std::string section, key, value;
   };
-  int error = 0;  // of the first read: 0, or an errno (ENOENT: no such file yet)
-  IniText text;   // the parse, with the writes applied
+  DWORD error = 0;  // of the first read: 0, or its error code (ERROR_FILE_NOT_FOUND: none yet)
+  IniText text;     // the parse, with the writes applied
   std::vector<Write> writes;
 };
 

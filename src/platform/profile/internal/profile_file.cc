@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/files/caller_identity.h"
+#include "platform/files/file_error.h"
 #include "platform/files/whole_file.h"
 #include "platform/profile/internal/named_file.h"
 
@@ -52,6 +53,13 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+DWORD ReadError(int error) {
+  return static_cast<DWORD>(files::SystemErrorFromErrno(error, files::FileAccess::kRead));
+}
+DWORD WriteError(int error) {
+  return static_cast<DWORD>(files::SystemErrorFromErrno(error, files::FileAccess::kWrite));
+}
+
 }  // namespace
 
 LoadedFile LoadProfileFile(const std::string& path) {
@@ -59,28 +67,28 @@ LoadedFile LoadProfileFile(const std::string& path) {
   // The caller's file, with the caller's rights (a service's caller, when there is one).
   const files::ActingAsCaller caller;
   if (caller.error() != 0) {
-    loaded.error = EACCES;
+    loaded.error = ReadError(EACCES);
     return loaded;
   }
   // O_NONBLOCK: opening a FIFO must not wait for a writer before it can be refused.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
-    loaded.error = errno;
+    loaded.error = ReadError(errno);
     return loaded;
   }
   struct stat info {};
-  if ((loaded.error = CheckRegular(fd.get(), info)) != 0) return loaded;
-  files::ReadResult read = files::ReadWholeDescriptor(fd.get());
-  if ((loaded.error = read.error) != 0) return loaded;
-  loaded.text = IniText::Parse(read.content);
+  if ((loaded.error = ReadError(CheckRegular(fd.get(), info))) != 0) return loaded;
+  const Result<std::string> read = files::ReadWholeDescriptor(fd.get(), path);
+  if ((loaded.error = static_cast<DWORD>(SystemErrorOf(read))) != 0) return loaded;
+  loaded.text = IniText::Parse(*read);
   return loaded;
 }
 
-int UpdateProfileFile(const std::string& path, const std::function<bool(IniText&)>& change) {
+DWORD UpdateProfileFile(const std::string& path, const std::function<bool(IniText&)>& change) {
   const files::ActingAsCaller caller;
-  if (caller.error() != 0) return EACCES;
+  if (caller.error() != 0) return WriteError(EACCES);
   const NamedFileTarget target = ResolveNamedFileTarget(path);
-  if (target.error != 0) return target.error;
+  if (target.error != 0) return WriteError(target.error);
   for (int attempt = 0; attempt < kMaxLockAttempts; ++attempt) {
     // Opened for writing, so that a file the caller may not write is refused as the platform
     // refuses it, although the rename below needs only the folder's permission.
@@ -92,32 +100,32 @@ int UpdateProfileFile(const std::string& path, const std::function<bool(IniText&
       if (opened < 0 && errno == EEXIST) continue;
       created = opened >= 0;
     }
-    if (opened < 0) return errno;
+    if (opened < 0) return WriteError(errno);
     Descriptor fd(opened);
     struct stat locked {};
-    if (const int error = CheckRegular(fd.get(), locked); error != 0) return error;
-    if (const int error = LockExclusive(fd.get()); error != 0) return error;
+    if (const int error = CheckRegular(fd.get(), locked); error != 0) return WriteError(error);
+    if (const int error = LockExclusive(fd.get()); error != 0) return WriteError(error);
     struct stat current {};
     if (::stat(target.path.c_str(), &current) != 0 || !SameFile(locked, current)) continue;
 
     // An empty file that this call created is taken away again when nothing comes of it.
-    const auto fail = [&](int error) {
+    const auto fail = [&](DWORD error) {
       if (created) ::unlink(target.path.c_str());
       return error;
     };
     try {
-      files::ReadResult read = files::ReadWholeDescriptor(fd.get());
-      if (read.error != 0) return fail(read.error);
-      IniText text = IniText::Parse(read.content);
+      const Result<std::string> read = files::ReadWholeDescriptor(fd.get(), target.path);
+      if (!read.ok()) return fail(static_cast<DWORD>(SystemErrorOf(read)));
+      IniText text = IniText::Parse(*read);
       if (!change(text)) return created ? fail(0) : 0;
-      const int error = files::WriteWholeFileAtomically(target.path, text.Render());
-      return error == 0 ? 0 : fail(error);
+      const Result<> written = files::WriteWholeFileAtomically(target.path, text.Render());
+      return written.ok() ? 0 : fail(static_cast<DWORD>(SystemErrorOf(written)));
     } catch (...) {
       fail(0);
       throw;
     }
   }
-  return EBUSY;
+  return WriteError(EBUSY);
 }
 
 }  // namespace ctxmgr::profile

@@ -9,12 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/types.h"
 #include "platform/profile/internal/ini_text.h"
 
 namespace ctxmgr::profile {
 
 struct LoadedFile {
-  int error = 0;  // 0, or the errno of what failed (ENOENT: there is no such file)
+  DWORD error = 0;  // 0, or the system's error code (ERROR_FILE_NOT_FOUND: there is no such file)
   IniText text;
 };
 
@@ -23,7 +24,7 @@ LoadedFile LoadProfileFile(const std::string& path);
 
 // Applies `change` to the file's current text under the lock and writes the result when it
 // returns true; a missing file starts empty and is created (its folder must exist). Returns 0 or
-// the errno of what failed; on failure the file is as it was.
-int UpdateProfileFile(const std::string& path, const std::function<bool(IniText&)>& change);
+// the system's error code of what failed; on failure the file is as it was.
+DWORD UpdateProfileFile(const std::string& path, const std::function<bool(IniText&)>& change);
 
 }  // namespace ctxmgr::profile
