@@ -1,6 +1,6 @@
 // ctxmgr --bus: the context commands against the service on a private bus instead of in the
-// program, a state file saved by the service under a name relative to the tool's folder, and the
-// commands that work on the store directly, which take no --bus.
+// program, a state file saved by the service under a name relative to the tool's folder, the
+// service's drive mapper, and the commands that work on the store directly, which take no --bus.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -44,6 +44,41 @@ TEST(CliBusTest, TheContextCommandsRunAgainstTheService) {
   const test_support::ProgramRun refused = ctxmgr({"store", "check"});
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_NE(refused.err.find("--bus"), std::string::npos) << refused.err;
+  EXPECT_EQ(bus.StopServer(), 0);
+}
+
+// The service's drive mapper looks at the same machine, through its own manager of the service's
+// store: the share stored for a device reaches the tool, and a context it lacks is its failure.
+TEST(CliBusTest, DriveAsksTheServicesMapper) {
+  bus_test::PrivateBus bus;
+  ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
+  test_support::TemporaryDirectory own("ctxmgr-cli-own");
+  const test_support::EnvironmentChanges environment = {{"CTXMGR_STATE_DIR", own.path()},
+                                                        {"HOME", own.path()}};
+  const auto ctxmgr = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--bus", bus.address()});
+    return test_support::RunProgram(CTXMGR_CLI, arguments, environment);
+  };
+  const std::string id = "#Acme#Scanner#S1";
+  const std::string share = "\\\\ctxmgr-test-nowhere\\Scans";  // mounted on no test machine
+  // The manager loads the contexts of its default manufacturer.
+  ASSERT_EQ(ctxmgr({"reg", "add", "HKCR\\CLSID\\{3CA848DF-B06B-430B-8D32-BAF1A26A514E}\\ClassData",
+                    "--value", "DefMfg", "--data", "Acme"})
+                .exit_code,
+            0);
+  ASSERT_EQ(ctxmgr({"create", id}).exit_code, 0);
+  ASSERT_EQ(ctxmgr({"func", "set", id, "Storage", "UNCPath", share}).exit_code, 0);
+  const test_support::ProgramRun found = ctxmgr({"drive", id});
+  EXPECT_EQ(found.exit_code, 0) << found.err;
+  EXPECT_EQ(found.out, share + "\n");
+  // The tool's own store has no such context: the answer came from the service's.
+  const test_support::ProgramRun here =
+      test_support::RunProgram(CTXMGR_CLI, {"drive", id}, environment);
+  EXPECT_EQ(here.exit_code, 1);
+  const test_support::ProgramRun missing = ctxmgr({"drive", "#Acme#Scanner#S9"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("E_FAIL: no context #Acme#Scanner#S9"), std::string::npos)
+      << missing.err;
   EXPECT_EQ(bus.StopServer(), 0);
 }
 

@@ -1,7 +1,9 @@
 // ctxmgr drive ID: the drive prefix of a device context as the drive mapper finds it on this
 // machine: the mount point of the device stored under Storage / DeviceInstanceId, else the
 // stored UNC path, else nothing (an empty line). The mapper is created the way any program
-// creates it, through the class objects of the served classes, and it creates its own manager.
+// creates it, through the class objects of the served classes, and it creates its own manager;
+// over the bus it is the service's, which looks at the same machine.
+#include <optional>
 #include <string>
 
 #include "commands.h"
@@ -22,20 +24,34 @@ std::string FailureText(HRESULT hr, const std::string& id) {
   return Concatenate({"cannot find the drive of ", id});
 }
 
+// `served` is kept for as long as the mapper: it creates a manager of its own at each request.
+Outcome CreateMapper(std::optional<ServedClassObjects>* served,
+                     ComPtr<DIQXKVODriveMapper>* mapper) {
+  if (UsingBus()) {
+    return CreateServiceObject(u"QXKVO.DriveMapper", DIQXKVODriveMapper::kIid,
+                               reinterpret_cast<void**>(mapper->GetAddressOf()), "a drive mapper");
+  }
+  if (Outcome registered = RegisterServedClassesIfMissing(); !registered.ok()) {
+    return registered;
+  }
+  served->emplace();
+  if (FAILED((*served)->result())) {
+    return {(*served)->result(), "cannot register the class objects"};
+  }
+  const HRESULT created =
+      CoCreateInstance(CLSID_QXKVODriveMapper, nullptr, CLSCTX_LOCAL_SERVER, IID_DIQXKVODriveMapper,
+                       reinterpret_cast<void**>(mapper->GetAddressOf()));
+  if (FAILED(created)) return {created, "cannot create the drive mapper"};
+  return {};
+}
+
 Outcome Drive(const Invocation& invocation) {
   const std::string& id = invocation.arguments[0];
   std::u16string wide_id;
   if (Outcome c = WideText(id, "ID", &wide_id); !c.ok()) return c;
-  if (Outcome registered = RegisterServedClassesIfMissing(); !registered.ok()) {
-    return registered;
-  }
-  const ServedClassObjects served;
-  if (FAILED(served.result())) return {served.result(), "cannot register the class objects"};
+  std::optional<ServedClassObjects> served;
   ComPtr<DIQXKVODriveMapper> mapper;
-  const HRESULT created =
-      CoCreateInstance(CLSID_QXKVODriveMapper, nullptr, CLSCTX_LOCAL_SERVER, IID_DIQXKVODriveMapper,
-                       reinterpret_cast<void**>(mapper.GetAddressOf()));
-  if (FAILED(created)) return {created, "cannot create the drive mapper"};
+  if (Outcome created = CreateMapper(&served, &mapper); !created.ok()) return created;
   const object::UniqueBstr id_bstr = object::UniqueBstr::From(wide_id);
   if (const HRESULT hr = mapper->put_ContextID(id_bstr.get()); FAILED(hr)) {
     return {hr, FailureText(hr, id)};
@@ -64,6 +80,7 @@ const CommandSpec kDriveCommand = {
     .options = {},
     .json = R"(  {"drivePrefix": "/media/user/CARD"})",
     .run = &Drive,
+    .over_bus = true,
 };
 
 }  // namespace ctxmgr::cli
