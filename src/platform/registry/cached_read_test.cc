@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -222,6 +224,35 @@ std::int64_t CounterInFile(const std::string& path) {
   }
   sqlite3_close(db);
   return value;
+}
+
+// A reader opens only the file the database's connection has open: once a copy of the store
+// has taken its name, a thread's reads run on that connection, on the file it opened, and never
+// see the copy's older value.
+TEST_F(CachedReadTest, AThreadGetsNoReaderOfACopyThatReplacedTheStore) {
+  ASSERT_TRUE(WriteCounter(key_.get(), 7));
+  const std::string copy = directory() + "/copy.db";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(MachineDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const std::string vacuum = "VACUUM INTO '" + copy + "'";
+    const int copied = sqlite3_exec(db, vacuum.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(copied, SQLITE_OK);
+  }
+  ASSERT_TRUE(WriteCounter(key_.get(), 8));
+  ASSERT_EQ(::chmod(copy.c_str(), 0600), 0);
+  ASSERT_EQ(::rename(copy.c_str(), MachineDatabase().c_str()), 0);
+  std::int64_t seen = -1;
+  bool own_connection = true;
+  std::thread([&] {
+    seen = ReadCounterByEnumeration(key_.get());
+    const Database* reader = Database::Machine().ReaderOnThread();
+    own_connection = reader != nullptr && reader->connected();
+  }).join();
+  EXPECT_EQ(seen, 8);
+  EXPECT_FALSE(own_connection);
 }
 
 TEST_F(CachedReadTest, AWriterKilledRightAfterItsCommitLeavesNoReaderWithTheValueBefore) {
