@@ -1,15 +1,18 @@
 // Reads answered from the cache are exact: a reader never sees a value older than one a writer
 // (another process, another thread) had reported committed before the read began, and a writer
-// killed right after its commit leaves no reader with the value before it.
+// killed right after its commit leaves no reader with the value before it. So are the reads that
+// memory does not answer, which each thread makes on a connection of its own.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -75,6 +78,36 @@ std::int64_t ReadCounterByPath() {
   return ReadCounter(key.get());
 }
 
+// The same by enumeration, which memory never answers: each thread reads on its own reader.
+std::int64_t ReadCounterByEnumeration(HKEY key) {
+  char16_t name[16];
+  DWORD name_chars = 16;
+  std::int64_t value = 0;
+  DWORD bytes = sizeof value;
+  if (RegEnumValueW(key, 0, name, &name_chars, nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                    &bytes) != ERROR_SUCCESS) {
+    return -1;
+  }
+  return value;
+}
+
+// How a reader reads: by handle; by handle, by path in a snapshot and by enumeration in turn; or
+// by enumeration alone.
+enum class ReadBy { kHandle, kEveryWay, kEnumeration };
+
+std::int64_t ReadCounterBy(HKEY key, ReadBy way, int round) {
+  if (way == ReadBy::kEnumeration) return ReadCounterByEnumeration(key);
+  if (way == ReadBy::kHandle) return ReadCounter(key);
+  switch (round % 3) {
+    case 1:
+      return ReadCounterByPath();
+    case 2:
+      return ReadCounterByEnumeration(key);
+    default:
+      return ReadCounter(key);
+  }
+}
+
 // Writes 1..rounds, publishing each value once its write has returned.
 void WriteRounds(HKEY key, std::atomic<std::int64_t>& committed, int rounds) {
   for (std::int64_t i = 1; i <= rounds; ++i) {
@@ -95,12 +128,12 @@ void WriteRounds(HKEY key, std::atomic<std::int64_t>& committed, int rounds) {
 
 // Reads until the writer is done (and at least kRounds times), each time checking the value
 // against what was committed before the read began. Gives the number of stale or failed reads.
-int ReadRounds(HKEY key, std::atomic<std::int64_t>& committed, bool by_path) {
+int ReadRounds(HKEY key, std::atomic<std::int64_t>& committed, ReadBy way) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int wrong = 0;
   for (int round = 0; round < kRounds || committed.load() < kRounds; ++round) {
     const std::int64_t before = committed.load(std::memory_order_acquire);
-    const std::int64_t seen = by_path && round % 2 == 1 ? ReadCounterByPath() : ReadCounter(key);
+    const std::int64_t seen = ReadCounterBy(key, way, round);
     if (seen < before) ++wrong;
     // A writer that stopped short never reaches kRounds.
     if (round % 1024 == 0 && std::chrono::steady_clock::now() > give_up) return wrong + 1;
@@ -128,7 +161,7 @@ TEST_F(CachedReadTest, AReaderNeverSeesLessThanAnotherProcessCommittedBeforeTheR
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
   if (writer == 0) WriteInChild(committed.value(), kRounds);
-  EXPECT_EQ(ReadRounds(key_.get(), committed.value(), true), 0);
+  EXPECT_EQ(ReadRounds(key_.get(), committed.value(), ReadBy::kEveryWay), 0);
   EXPECT_EQ(ExitCodeOf(writer), 0);
   EXPECT_EQ(ReadCounter(key_.get()), kRounds);
   EXPECT_EQ(ReadCounterByPath(), kRounds);
@@ -140,12 +173,38 @@ TEST_F(CachedReadTest, AReaderThreadNeverSeesLessThanAnotherThreadCommittedBefor
   std::vector<int> wrong(kReaders, 0);
   std::vector<std::thread> readers;
   for (int r = 0; r < kReaders; ++r) {
-    readers.emplace_back([&, r] { wrong[r] = ReadRounds(key_.get(), committed, r % 2 == 0); });
+    readers.emplace_back([&, r] {
+      wrong[r] =
+          ReadRounds(key_.get(), committed, r % 2 == 0 ? ReadBy::kEveryWay : ReadBy::kHandle);
+    });
   }
   WriteRounds(key_.get(), committed, kRounds);
   for (auto& reader : readers) reader.join();
   EXPECT_EQ(wrong, std::vector<int>(kReaders, 0));
   EXPECT_EQ(ReadCounter(key_.get()), kRounds);
+}
+
+TEST_F(CachedReadTest, ReadsOnEachThreadsOwnConnectionNeverSeeLessThanACommitBeforeThem) {
+  std::atomic<std::int64_t> committed{0};
+  constexpr int kReaders = 3;
+  std::vector<int> wrong(kReaders, 0);
+  std::vector<int> on_own_connection(kReaders, 0);
+  const std::size_t readers_before = Database::Machine().ReaderCount();
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&, r] {
+      wrong[r] = ReadRounds(key_.get(), committed, ReadBy::kEnumeration);
+      const Database* reader = Database::Machine().ReaderOnThread();
+      on_own_connection[r] = reader != nullptr && reader->connected() ? 1 : 0;
+    });
+  }
+  WriteRounds(key_.get(), committed, kRounds);
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(wrong, std::vector<int>(kReaders, 0));
+  EXPECT_EQ(on_own_connection, std::vector<int>(kReaders, 1));
+  // A thread's reader closes with the thread.
+  EXPECT_EQ(Database::Machine().ReaderCount(), readers_before);
+  EXPECT_EQ(ReadCounterByEnumeration(key_.get()), kRounds);
 }
 
 // The value as a connection of its own finds it in the file.
@@ -167,6 +226,35 @@ std::int64_t CounterInFile(const std::string& path) {
   return value;
 }
 
+// A reader opens only the file the database's connection has open: once a copy of the store
+// has taken its name, a thread's reads run on that connection, on the file it opened, and never
+// see the copy's older value.
+TEST_F(CachedReadTest, AThreadGetsNoReaderOfACopyThatReplacedTheStore) {
+  ASSERT_TRUE(WriteCounter(key_.get(), 7));
+  const std::string copy = directory() + "/copy.db";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(MachineDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const std::string vacuum = "VACUUM INTO '" + copy + "'";
+    const int copied = sqlite3_exec(db, vacuum.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(copied, SQLITE_OK);
+  }
+  ASSERT_TRUE(WriteCounter(key_.get(), 8));
+  ASSERT_EQ(::chmod(copy.c_str(), 0600), 0);
+  ASSERT_EQ(::rename(copy.c_str(), MachineDatabase().c_str()), 0);
+  std::int64_t seen = -1;
+  bool own_connection = true;
+  std::thread([&] {
+    seen = ReadCounterByEnumeration(key_.get());
+    const Database* reader = Database::Machine().ReaderOnThread();
+    own_connection = reader != nullptr && reader->connected();
+  }).join();
+  EXPECT_EQ(seen, 8);
+  EXPECT_FALSE(own_connection);
+}
+
 TEST_F(CachedReadTest, AWriterKilledRightAfterItsCommitLeavesNoReaderWithTheValueBefore) {
   // The writer dies by SIGKILL at once after its commit returned, so nothing of its own runs
   // after the commit; the reader had the value before it in its cache.
@@ -186,6 +274,7 @@ TEST_F(CachedReadTest, AWriterKilledRightAfterItsCommitLeavesNoReaderWithTheValu
     ASSERT_EQ(ExitCodeOf(writer), 128 + SIGKILL);
     EXPECT_EQ(ReadCounter(key_.get()), round) << round;
     EXPECT_EQ(ReadCounterByPath(), round) << round;
+    EXPECT_EQ(ReadCounterByEnumeration(key_.get()), round) << round;
   }
   // And a writer killed at any moment of a run of writes: the reader has what the file has.
   SharedCounter committed;

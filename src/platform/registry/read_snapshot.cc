@@ -54,13 +54,19 @@ void ReadSnapshot::LetGo() noexcept {
   if (hold_.owns_lock()) hold_.unlock();
   hold_ = {};
   database_.reset();
+  store_ = nullptr;
 }
 
 void ReadSnapshot::BeforeCall(const Database& database) {
   ReadSnapshot* snapshot = Active();
-  if (snapshot != nullptr && snapshot->database_ && snapshot->database_.get() != &database) {
+  if (snapshot != nullptr && snapshot->database_ && snapshot->store_ != &database) {
     snapshot->LetGo();
   }
+}
+
+bool ReadSnapshot::Holds(const Database& database) {
+  ReadSnapshot* snapshot = Active();
+  return snapshot != nullptr && snapshot->database_.get() == &database;
 }
 
 bool ReadSnapshot::JoinRead(Database& database) {
@@ -68,6 +74,7 @@ bool ReadSnapshot::JoinRead(Database& database) {
   if (snapshot == nullptr) return false;
   if (!snapshot->database_) {
     snapshot->database_ = database.shared_from_this();
+    snapshot->store_ = &database.Primary();
     snapshot->hold_ = database.Relock();
   } else if (snapshot->database_.get() != &database) {
     return false;  // not reached through a call's BeforeCall: run as usual
@@ -76,7 +83,7 @@ bool ReadSnapshot::JoinRead(Database& database) {
   snapshot->reading_ = false;
   BeginReadTransaction(database);
   snapshot->reading_ = true;
-  snapshot->Pin(database, database.readState());
+  snapshot->Pin(database.Primary(), database.readState());
   return true;
 }
 
@@ -85,7 +92,7 @@ bool ReadSnapshot::AcceptCachedState(Database& database, const StoreState& now) 
   if (snapshot == nullptr) return true;
   if (snapshot->pinned_ != &database) {
     // A read on another database lets the held one go, as BeforeCall does.
-    if (snapshot->database_ && snapshot->database_.get() != &database) snapshot->LetGo();
+    if (snapshot->database_ && snapshot->store_ != &database) snapshot->LetGo();
     if (snapshot->reading_) return false;  // its transaction's state is not known exactly
     snapshot->Pin(database, now);
     return true;
@@ -105,8 +112,10 @@ bool ReadSnapshot::IsPinnedTo(const StoreState& state) const {
 
 void ReadSnapshot::BeforeWrite(Database& database) {
   ReadSnapshot* snapshot = Active();
-  if (snapshot == nullptr || snapshot->database_.get() != &database) return;
-  if (snapshot->reading_ && InTransaction(database)) EndReadTransaction(database);
+  if (snapshot == nullptr || !snapshot->database_ || snapshot->store_ != &database) return;
+  // The read transaction is on the connection the snapshot reads on, a reader's or this one.
+  Database& reading = *snapshot->database_;
+  if (snapshot->reading_ && InTransaction(reading)) EndReadTransaction(reading);
   snapshot->reading_ = false;
   snapshot->pinned_ = nullptr;
 }

@@ -21,8 +21,11 @@
 //          deadlock.
 //   holding(D) --destructor, on every path--> idle: the read transaction ends, the mutex is freed
 //
-// While a snapshot holds D, other threads' calls on D wait for it to end (or move on): the
-// connection is the process's only one for D. An inner snapshot on the same thread does nothing.
+// The snapshot reads on the thread's own reader of D (internal/database.h) when there is one, so
+// that other threads' calls on D go on meanwhile; only while D has no readers (its file not yet
+// open) does it hold D's own connection, and other threads' calls on D that memory cannot answer
+// wait for it. "D" above is the store, whichever connection reads it. An inner snapshot on the
+// same thread does nothing.
 // A child made by fork never inherits one: in the child the parent's snapshot is ignored and its
 // destructor touches neither the connection nor the mutex.
 #pragma once
@@ -61,6 +64,9 @@ class ReadSnapshot {
   // read of a snapshot pins it to the state it saw). False sends the read to the store, in the
   // snapshot's read transaction.
   static bool AcceptCachedState(Database& database, const StoreState& now);
+  // Whether the thread's snapshot holds `database`'s own connection (not a reader of it): a read
+  // then goes on there.
+  static bool Holds(const Database& database);
 
  private:
   static ReadSnapshot* Active();
@@ -69,13 +75,14 @@ class ReadSnapshot {
   ReadSnapshot* previous_ = nullptr;
   bool outermost_ = false;
   pid_t process_ = 0;
-  std::shared_ptr<Database> database_;
+  std::shared_ptr<Database> database_;  // the connection read on: D's own, or a reader of D
+  const Database* store_ = nullptr;     // D
   std::unique_lock<ConnectionMutex> hold_;
   bool reading_ = false;
   void Pin(const Database& database, const StoreState& state);
   bool IsPinnedTo(const StoreState& state) const;
 
-  // The database and store state the snapshot's reads have seen, by the cache or by its
+  // The store (D) and its state the snapshot's reads have seen, by the cache or by its
   // transaction (a StoreState, kept here by its words).
   const Database* pinned_ = nullptr;
   std::array<std::uint64_t, 6> pin_words_{};

@@ -93,11 +93,18 @@ class ReadSnapshotTest : public TemporaryStore {
     return true;
   }
 
-  // True when the machine database's connection is outside any transaction.
+  // True when the machine database's connection, and this thread's reader of it, are outside
+  // any transaction.
   static bool MachineConnectionIdle() {
     auto database = Database::ForPath(MachineDatabasePath(), 0600, 0755);
-    auto lock = database->Lock();
-    return sqlite3_get_autocommit(database->connection()) != 0;
+    for (Database* connection : {database.get(), database->ReaderOnThread()}) {
+      if (connection == nullptr) continue;
+      auto lock = connection->Lock();
+      if (connection->connected() && sqlite3_get_autocommit(connection->connection()) == 0) {
+        return false;
+      }
+    }
+    return true;
   }
 
   UniqueKey key_;
@@ -140,22 +147,29 @@ TEST_F(ReadSnapshotTest, AWriteInsideWorksAndTheReadsAfterItSeeTheStoreAfresh) {
   EXPECT_EQ(ReadAt(HKEY_LOCAL_MACHINE, u"Software\\Snap\\Inner", u"Size"), u"small");
 }
 
-TEST_F(ReadSnapshotTest, AnotherThreadsCallsWaitForTheSnapshotAndThenProceed) {
-  std::atomic<LSTATUS> written{-1};
+// The snapshot reads on the thread's own reader of the store: another thread's write goes on
+// meanwhile, and the snapshot, once its read transaction has begun, still sees its state.
+TEST_F(ReadSnapshotTest, AnotherThreadsWriteGoesOnWhileTheSnapshotKeepsItsState) {
   auto snapshot = std::make_unique<ReadSnapshot>();
+  // Key info is never answered from memory: it begins the snapshot's read transaction.
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &values, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 1u);
   EXPECT_EQ(ReadColor(), u"red");
-  std::thread writer([&] {
-    const char16_t blue[] = u"blue";
-    written = RegSetValueExW(key_.get(), u"Color", 0, REG_SZ, reinterpret_cast<const BYTE*>(blue),
-                             sizeof blue);
-  });
-  // A call that could run would finish in microseconds; this one must still be waiting.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(written.load(), -1);
+  LSTATUS written = -1;
+  EXPECT_TRUE(FinishesElsewhere(
+      [&] {
+        const char16_t blue[] = u"blue";
+        written = RegSetValueExW(key_.get(), u"Color", 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(blue), sizeof blue);
+      },
+      std::chrono::seconds(4)))
+      << "the write waited for the snapshot";
+  EXPECT_EQ(written, ERROR_SUCCESS);
   EXPECT_EQ(ReadColor(), u"red");
   snapshot.reset();
-  writer.join();
-  EXPECT_EQ(written.load(), ERROR_SUCCESS);
   EXPECT_EQ(ReadColor(), u"blue");
 }
 

@@ -9,8 +9,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/registry/read_snapshot.h"
 #include "platform/registry/reader_process_for_test.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/test_store.h"
@@ -253,6 +255,84 @@ TEST_F(StoreProcessTest, AMissingStoreThatCannotBeCreatedReadsAsEmptyAndRefusesW
 
 namespace ctxmgr::registry {
 namespace {
+
+// Another process, started afresh, sets "n" and ends; true when it wrote it.
+bool SetCounterInAnotherProcess(const std::string& directory, DWORD value) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const std::string text = std::to_string(value);
+    ::execl(CTXMGR_COUNTER_WRITER, CTXMGR_COUNTER_WRITER, directory.c_str(), text.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return ExitCodeOf(child) == 0;
+}
+
+// The counter as value enumeration reads it (a read memory never answers), on a thread of its
+// own when asked; 0 when it cannot be read.
+DWORD EnumeratedCounter(HKEY key, bool on_new_thread) {
+  DWORD data = 0;
+  const auto read = [&] {
+    char16_t name[8];
+    DWORD name_chars = 8, bytes = sizeof data;
+    if (RegEnumValueW(key, 0, name, &name_chars, nullptr, nullptr, reinterpret_cast<BYTE*>(&data),
+                      &bytes) != ERROR_SUCCESS) {
+      data = 0;
+    }
+  };
+  if (on_new_thread) {
+    std::thread(read).join();
+  } else {
+    read();
+  }
+  return data;
+}
+
+// Other processes whose connections close while this one's are open must never take this
+// process's store away: the last of them to close would otherwise checkpoint and delete the log
+// and its index, and this process would go on reading them, unlinked, while the next writer
+// makes new ones.
+TEST_F(StoreProcessTest, CommitsOfProcessesThatComeAndGoAreSeenByEveryThreadsReads) {
+  UniqueKey key = Create(u"Software\\Counted");
+  const DWORD first = 1;
+  ASSERT_EQ(RegSetValueExW(key.get(), u"n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&first),
+                           sizeof first),
+            ERROR_SUCCESS);
+  // Reads on this thread and on others, each with what it opens for itself, before the others
+  // come.
+  ASSERT_EQ(EnumeratedCounter(key.get(), false), 1u);
+  ASSERT_EQ(EnumeratedCounter(key.get(), true), 1u);
+  for (const DWORD value : {2u, 3u, 4u}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(SetCounterInAnotherProcess(directory(), value));
+    EXPECT_EQ(EnumeratedCounter(key.get(), false), value);
+    EXPECT_EQ(EnumeratedCounter(key.get(), true), value);
+    EXPECT_TRUE(HasValue(key.get(), u"n", value));
+    {
+      const ReadSnapshot snapshot;
+      EXPECT_TRUE(HasValue(key.get(), u"n", value));
+      EXPECT_EQ(EnumeratedCounter(key.get(), false), value);
+    }
+  }
+  // And this process's own write after them is the one every other connection reads.
+  const DWORD last = 5;
+  ASSERT_EQ(RegSetValueExW(key.get(), u"n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&last),
+                           sizeof last),
+            ERROR_SUCCESS);
+  EXPECT_EQ(IntegrityCheck(MachineDatabase()), "ok");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(MachineDatabase().c_str(), &other, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT count(*) FROM vals WHERE data = x'05000000'", -1,
+                               &statement, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+  sqlite3_finalize(statement);
+  sqlite3_close(other);
+}
 
 TEST_F(StoreProcessTest, AChildThatExitsNormallyLeavesItsParentsConnectionAlone) {
   UniqueKey key = Create(u"Software\\Forked");

@@ -16,6 +16,7 @@
 #include "platform/registry/internal/current_process.h"
 #include "platform/registry/internal/name_fold.h"
 #include "platform/registry/internal/schema.h"
+#include "platform/registry/internal/sqlite_mutexes.h"
 #include "platform/registry/internal/store_creation.h"
 #include "platform/registry/internal/store_damage.h"
 #include "platform/registry/internal/store_error.h"
@@ -28,6 +29,9 @@ namespace ctxmgr::registry {
 namespace {
 
 constexpr const char* kReadTuning = "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -32768";
+// A thread's reader maps the same file (the pages are shared) and keeps a small cache of its own:
+// with mmap, what it caches is mostly pages read from the log.
+constexpr const char* kReaderTuning = "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -2048";
 // The log is checkpointed (without waiting for anyone) by the commit that takes it past 1,000
 // pages, and a log that grew past 4 MiB while a reader held it is cut back to that when it
 // starts over; the last connection to close checkpoints it whole and removes it.
@@ -78,7 +82,21 @@ void CloseAllAtExit() {
   for (const auto& database : open) database->CloseIfIdle();
 }
 
+// Before SQLite's first use in the process (later it changes nothing): SQLite's count of the
+// memory it holds takes one lock of the process for every allocation, on every connection, so
+// that reads on several threads' connections would wait for each other there; nothing here uses
+// the count.
+bool ConfigureSqlite() {
+  const bool mutexes = UseSpinningSqliteMutexes();
+  return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK && mutexes;
+}
+
 std::atomic<std::uint64_t> location_generation{1};
+
+std::uint64_t NewDatabaseSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // What Machine() found last on this thread, and what it depended on.
 struct MachineOnThread {
@@ -103,6 +121,8 @@ std::shared_ptr<Database> Database::ForPath(const std::string& path, unsigned fi
                                             unsigned directory_mode) {
   static const bool closes_at_exit = std::atexit(&CloseAllAtExit) == 0;
   (void)closes_at_exit;
+  static const bool configured = ConfigureSqlite();
+  (void)configured;
   DatabaseMap& databases = Databases();
   std::lock_guard lock(databases.mutex);
   auto& database = databases.by_path[path];
@@ -146,11 +166,28 @@ bool Database::OwnedHere() const {
   return owner_.load(std::memory_order_acquire) == CurrentProcess();
 }
 
+Database::Database(std::string path, unsigned file_mode, unsigned directory_mode)
+    : path_(std::move(path)),
+      file_mode_(file_mode),
+      directory_mode_(directory_mode),
+      serial_(NewDatabaseSerial()),
+      cache_(std::make_unique<ReadCache>()) {}
+
+Database::Database(Database* primary)
+    : path_(primary->path_),
+      file_mode_(primary->file_mode_),
+      directory_mode_(primary->directory_mode_),
+      primary_(primary),
+      serial_(NewDatabaseSerial()) {}
+
 Database::~Database() {
+  CloseReaders();
   if (owner_ == CurrentProcess()) Close();
 }
 
 void Database::CloseIfIdle() {
+  // The readers first: then this connection's close is the last, which checkpoints the log.
+  CloseReaders();
   // A thread still inside a call at exit keeps its connection; the next use would reopen it.
   if (!mutex_.try_lock()) return;
   if (owner_ == CurrentProcess()) {
@@ -183,6 +220,10 @@ void Database::PrepareToWrite() {
 
 void Database::Connect(bool for_write) {
   if (connection_ != nullptr && owner_ != CurrentProcess()) Abandon();
+  if (primary_ != nullptr) {
+    if (connection_ == nullptr) ConnectReader();
+    return;
+  }
   // The file may have appeared since: use it from now on.
   if (connection_ != nullptr && standing_in_ && ::access(path_.c_str(), F_OK) == 0) Close();
   if (connection_ != nullptr) return;
@@ -211,6 +252,39 @@ void Database::Connect(bool for_write) {
   OpenFile(trusted.database, ::access(trusted.database.c_str(), W_OK) != 0);
 }
 
+// A reader opens only the file its primary has open, which passed the primary's checks: the
+// directories and files trusted, the files not damaged. The damage checks are not run again: they
+// open and close the database file, and closing any descriptor of a file drops every lock this
+// process holds on it (POSIX record locks belong to the process). Without the primary's locks,
+// another process closing its last connection would take itself for the last one and checkpoint
+// and delete the log and its index, and this process would read on in the deleted ones while the
+// next writer makes new files. A reader changes nothing (modes, schema, log).
+void Database::ConnectReader() {
+  owner_.store(CurrentProcess(), std::memory_order_release);
+  const TrustedStore trusted = TrustStore(path_);
+  if (!trusted.directory_exists) return;
+  struct stat named {};
+  if (::lstat(trusted.database.c_str(), &named) != 0 || !primary_->IsOpenFile(named)) return;
+  OpenFile(trusted.database, true);
+  // SQLite maps one WAL index per file and process: sharing the primary's, the reader has the
+  // primary's file open, not one that replaced it since.
+  if (connection_ != nullptr && !watch_.SameIndexAs(primary_->watch_)) Close();
+}
+
+bool Database::IsOpenFile(const struct ::stat& named) const {
+  return readers_may_open_.load(std::memory_order_acquire) &&
+         file_device_.load(std::memory_order_relaxed) == named.st_dev &&
+         file_inode_.load(std::memory_order_relaxed) == named.st_ino;
+}
+
+void Database::AllowReaders(const std::string& file) {
+  struct stat named {};
+  if (::lstat(file.c_str(), &named) != 0) return;
+  file_device_.store(named.st_dev, std::memory_order_relaxed);
+  file_inode_.store(named.st_ino, std::memory_order_relaxed);
+  readers_may_open_.store(true, std::memory_order_release);
+}
+
 void Database::OpenFile(const std::string& file, bool read_only) {
   const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
@@ -229,7 +303,7 @@ void Database::OpenFile(const std::string& file, bool read_only) {
   try {
     // Reads are the common case and the store is small: map it and cache it, so that a lookup
     // costs no system call once the pages are in.
-    Execute(kReadTuning);
+    Execute(primary_ != nullptr ? kReaderTuning : kReadTuning);
     // Before anything is written: another program's database is refused as it is.
     const bool marked = CheckStoreIdentity(*this);
     // The schema is checked in a read transaction of its own: opening a current store never
@@ -239,11 +313,12 @@ void Database::OpenFile(const std::string& file, bool read_only) {
     if (read_only) {
       if (version == 0) {  // created but not yet set up by its writer: nothing to read yet
         Close();
-        OpenStandIn();
+        if (primary_ == nullptr) OpenStandIn();
         return;
       }
       schema_version_ = version;
       WatchStore();
+      if (primary_ == nullptr) AllowReaders(file);
       return;
     }
     // Durable against a crash of the process; a power loss may take the last commits back.
@@ -252,6 +327,7 @@ void Database::OpenFile(const std::string& file, bool read_only) {
     if (version < kSchemaVersion || !marked || !InWalMode()) SetUpWritable();
     schema_version_ = kSchemaVersion;
     WatchStore();
+    AllowReaders(file);
   } catch (...) {
     Close();
     throw;
@@ -300,7 +376,7 @@ bool Database::WaitForStore() {
 // cache may answer. A store not in WAL mode (a file another program switched back) has no
 // index, and is read without the cache.
 void Database::WatchStore() {
-  cache_->Clear();
+  if (cache_) cache_->Clear();
   if (InWalMode()) watch_.Attach(connection_);
 }
 
@@ -328,10 +404,13 @@ void Database::Abandon() {
   roots_.clear();
   local_machine_id_.store(0, std::memory_order_release);
   watch_.DetachInChild();
+  readers_may_open_.store(false, std::memory_order_release);
   // Another thread of the parent may have held a shard's mutex at the fork: the child starts a
   // cache of its own and leaves the parent's untouched.
-  AbandonedCaches().push_back(std::move(cache_));
-  cache_ = std::make_unique<ReadCache>();
+  if (cache_) {
+    AbandonedCaches().push_back(std::move(cache_));
+    cache_ = std::make_unique<ReadCache>();
+  }
   read_state_ = {};
 }
 
@@ -340,8 +419,9 @@ void Database::Close() {
   statements_.clear();
   roots_.clear();
   local_machine_id_.store(0, std::memory_order_release);
+  readers_may_open_.store(false, std::memory_order_release);
   watch_.Detach();
-  cache_->Clear();
+  if (cache_) cache_->Clear();
   read_state_ = {};
   if (connection_ != nullptr) sqlite3_close_v2(connection_);
   connection_ = nullptr;
@@ -403,7 +483,10 @@ std::int64_t Database::RootId(std::u16string_view root_name) {
   if (!find.Step()) FailWith(SQLITE_CORRUPT);  // every store has every top key
   const std::int64_t id = find.Int(0);
   roots_.emplace(root_name, id);
-  if (root_name == u"HKEY_LOCAL_MACHINE") local_machine_id_.store(id, std::memory_order_release);
+  // The cached reads look it up on the primary; a reader reads the same file.
+  if (root_name == u"HKEY_LOCAL_MACHINE") {
+    Primary().local_machine_id_.store(id, std::memory_order_release);
+  }
   return id;
 }
 
@@ -419,14 +502,14 @@ void Database::StartReadCache() {
 
 bool Database::CachedLookup(std::string_view key, CachedAnswer& answer) {
   if (!read_state_.known) return false;
-  return cache_->Find(key, read_state_, [&](const CachedAnswer& found) {
+  return cache().Find(key, read_state_, [&](const CachedAnswer& found) {
     answer = found;
     answer.data = {};
   });
 }
 
 void Database::RememberLookup(std::string_view key, const CachedAnswer& answer) {
-  cache_->Remember(key, read_state_, watch_, answer);
+  cache().Remember(key, read_state_, watch_, answer);
 }
 
 void Database::StartWrite() {

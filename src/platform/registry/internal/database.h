@@ -22,8 +22,16 @@
 // mutex is recursive: a read snapshot (read_snapshot.h) keeps it between the calls it spans.
 // What has been read is kept in the database's ReadCache (read_cache.h), shared by the process's
 // threads and checked against the store's state (store_state.h) without the mutex.
+//
+// Reads that memory cannot answer need not wait for each other: once this connection is open on
+// the store's file, each thread that reads gets a reader of its own (ReaderOnThread), a Database
+// for the same file with a read-only connection, opened after the same ownership, trust and
+// damage checks, closed when the thread ends and before this connection closes. A reader shares
+// this database's cache; it never writes, creates or migrates anything, and never stands in for a
+// missing file (then the reads go to this connection). Writes take this connection only.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -79,15 +87,28 @@ class Database : public std::enable_shared_from_this<Database> {
   // Called when the store location changes: Machine() looks again.
   static void LocationChanged();
 
-  Database(std::string path, unsigned file_mode, unsigned directory_mode)
-      : path_(std::move(path)), file_mode_(file_mode), directory_mode_(directory_mode) {}
+  Database(std::string path, unsigned file_mode, unsigned directory_mode);
+  // A reader of `primary`'s store (see above).
+  explicit Database(Database* primary);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Closes this process's connection unless a call is using it (at exit): the last connection
-  // to close checkpoints the log into the database file.
+  // Closes this process's connection unless a call is using it (at exit), and first the
+  // threads' readers that no call is using: the last connection to close checkpoints the log
+  // into the database file.
   void CloseIfIdle();
+
+  // The calling thread's reader of this store, opened on its first use; null while reads are to
+  // go to this connection (it is not open on the store's file, or this is a reader itself).
+  // The reader is Lock()ed as any database; when it finds no file to open it stays unconnected
+  // (connected() false) and the call reads here instead.
+  Database* ReaderOnThread();
+  // The database a reader reads for; the database itself otherwise.
+  Database& Primary() { return primary_ != nullptr ? *primary_ : *this; }
+  bool connected() const { return connection_ != nullptr; }
+  // How many threads have a reader of this store (for the tests).
+  std::size_t ReaderCount();
 
   // Holds the mutex and makes sure a usable connection is there (throws StoreError if not). Each
   // Lock() starts a call: its waits for other connections count against kStoreWaitLimit afresh.
@@ -132,7 +153,7 @@ class Database : public std::enable_shared_from_this<Database> {
   // The store's state and what has been read at it. The watch and the cache may be used from any
   // thread without the mutex (read_cache.h says how entries are kept exact).
   const StoreWatch& watch() const { return watch_; }
-  ReadCache& cache() { return *cache_; }
+  ReadCache& cache() { return primary_ != nullptr ? primary_->cache() : *cache_; }
   // False in a child made by fork until its first locked call has set up its own connection:
   // until then nothing of the parent's may be used without the lock.
   bool OwnedHere() const;
@@ -154,10 +175,17 @@ class Database : public std::enable_shared_from_this<Database> {
   void NoteChange(std::string_view key);
   // COMMIT with the store's state read just before and just after it.
   int CommitWrite() noexcept;
-  void DropCache() { cache_->Clear(); }
+  void DropCache() { cache().Clear(); }
 
  private:
   void Connect(bool for_write);
+  void ConnectReader();
+  // Whether `named` (the store's path looked at now) is the file this connection has open.
+  bool IsOpenFile(const struct ::stat& named) const;
+  void AllowReaders(const std::string& file);
+  void CloseReaders();
+  void ForgetReader(const Database& reader);
+  friend class ReadersOfThread;
   void OpenFile(const std::string& file, bool read_only);
   bool InWalMode();
   void SetUpWritable();
@@ -169,6 +197,10 @@ class Database : public std::enable_shared_from_this<Database> {
   const std::string path_;
   const unsigned file_mode_;
   const unsigned directory_mode_;
+  // Set for a reader; its primary outlives every call made on it (the call holds the primary).
+  Database* const primary_ = nullptr;
+  // Never the same for two databases of the process: a thread finds its reader by it.
+  const std::uint64_t serial_;
   ConnectionMutex mutex_;
   sqlite3* connection_ = nullptr;
   std::atomic<pid_t> owner_{0};
@@ -181,7 +213,14 @@ class Database : public std::enable_shared_from_this<Database> {
   bool noticed_ = false;
   std::atomic<std::int64_t> local_machine_id_{0};
   StoreWatch watch_;
-  std::unique_ptr<ReadCache> cache_ = std::make_unique<ReadCache>();
+  std::unique_ptr<ReadCache> cache_;  // the primary's; a reader uses its primary's
+  // Set while this (primary) connection is open on the store's file: threads may open readers.
+  std::atomic<bool> readers_may_open_{false};
+  // The file this connection has open, for its readers (set before readers_may_open_).
+  std::atomic<dev_t> file_device_{0};
+  std::atomic<ino_t> file_inode_{0};
+  std::mutex readers_mutex_;
+  std::vector<std::shared_ptr<Database>> readers_;
   StoreState read_state_;
   std::vector<std::string> changes_;
 };

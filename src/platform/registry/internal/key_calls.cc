@@ -61,8 +61,8 @@ LSTATUS OpenKey(HKEY key, OptionalName sub_key, REGSAM access, HKEY* result) {
         return ERROR_SUCCESS;
       }
     }
-    KeyAccess parent = AccessKey(key, 0, false);
-    Database& database = *parent.key.database;
+    KeyAccess parent = AccessKeyToRead(key, 0, false);
+    Database& database = *parent.store;
     Transaction snapshot(database, Transaction::Kind::kRead);
     // Asked inside the read, so that the answer is remembered with the lookup's state.
     if (!IsPredefined(key) && !KeyExists(database, parent.id)) return ERROR_KEY_DELETED;
@@ -156,12 +156,11 @@ LSTATUS DeleteTree(HKEY key, OptionalName sub_key) {
 
 LSTATUS ReadSubkeyAt(HKEY key, DWORD index, SubkeyEntry& entry) {
   return RunGuarded([&] {
-    KeyAccess parent = AccessKey(key, KEY_ENUMERATE_SUB_KEYS, false);
-    Transaction snapshot(*parent.key.database, Transaction::Kind::kRead);
-    auto row = SubkeyAt(*parent.key.database, parent.id, index);
-    if (!row) {
-      return KeyExists(*parent.key.database, parent.id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
-    }
+    KeyAccess parent = AccessKeyToRead(key, KEY_ENUMERATE_SUB_KEYS, false);
+    Database& database = *parent.store;
+    Transaction snapshot(database, Transaction::Kind::kRead);
+    auto row = SubkeyAt(database, parent.id, index);
+    if (!row) return KeyExists(database, parent.id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
     entry = {std::move(row->name), std::move(row->key_class), row->last_write};
     return ERROR_SUCCESS;
   });
@@ -170,8 +169,8 @@ LSTATUS ReadSubkeyAt(HKEY key, DWORD index, SubkeyEntry& entry) {
 // Key info needs no right on the handle, as on the platform.
 LSTATUS ReadKeySummary(HKEY key, KeySummary& summary) {
   return RunGuarded([&] {
-    KeyAccess access = AccessKey(key, 0, false);
-    Database& database = *access.key.database;
+    KeyAccess access = AccessKeyToRead(key, 0, false);
+    Database& database = *access.store;
     Transaction snapshot(database, Transaction::Kind::kRead);
     KeyRow row = ReadKeyRow(database, access.id);
     summary.key_class = std::move(row.key_class);

@@ -9,6 +9,7 @@
 #include "platform/registry/predefined_roots.h"
 #include "platform/registry/read_snapshot.h"
 #include "platform/registry/store_location.h"
+#include "platform/registry/store_problem.h"
 
 namespace ctxmgr::registry {
 namespace {
@@ -31,7 +32,38 @@ KeyRow RowFrom(const Statement& row) {
 
 std::shared_ptr<Database> MachineStore() { return Database::Machine().shared_from_this(); }
 
-KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
+namespace {
+
+// Locks the database the call works on: for a read, the thread's reader when there is one and it
+// can open the store's file, else (and for every write) the key's database itself.
+void LockStore(KeyAccess& access, bool read_only) {
+  Database& database = *access.key.database;
+  ReadSnapshot::BeforeCall(database);
+  // A snapshot that holds the database's own connection goes on reading there: its reads keep
+  // seeing one state.
+  Database* reader =
+      read_only && !ReadSnapshot::Holds(database) ? database.ReaderOnThread() : nullptr;
+  if (reader != nullptr) {
+    const StoreProblem problem = LastStoreProblem();
+    try {
+      access.lock = reader->Lock();
+      if (reader->connected()) {
+        access.store = reader;
+        return;
+      }
+    } catch (const StoreError&) {
+      // What the reader could not open, the database's own connection answers for, and its
+      // answer is the call's, problem included.
+      NoteStoreProblem(problem);
+    }
+    if (access.lock.owns_lock()) access.lock.unlock();
+    access.lock = {};
+  }
+  access.lock = database.Lock();
+  access.store = &database;
+}
+
+KeyAccess Access(HKEY handle, REGSAM needed, bool verify, bool read_only) {
   KeyAccess access;
   if (const PredefinedRoot* root = FindRoot(handle)) {
     access.key.database = root->user
@@ -39,12 +71,11 @@ KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
                                                   Database::kUserDirectoryMode)
                               : MachineStore();
     access.key.access = KEY_ALL_ACCESS;
-    ReadSnapshot::BeforeCall(*access.key.database);
-    access.lock = access.key.database->Lock();
-    access.id = access.key.database->RootId(root->top_key);
+    LockStore(access, read_only);
+    access.id = access.store->RootId(root->top_key);
     if (!root->below_top.empty()) {
-      const auto inside = FindPath(*access.key.database, access.id,
-                                   {root->below_top.begin(), root->below_top.end()});
+      const auto inside =
+          FindPath(*access.store, access.id, {root->below_top.begin(), root->below_top.end()});
       if (!inside) Fail(ERROR_FILE_NOT_FOUND);
       access.id = *inside;
     }
@@ -55,10 +86,19 @@ KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
   if ((opened->access & needed) != needed) Fail(ERROR_ACCESS_DENIED);
   access.key = std::move(*opened);
   access.id = access.key.key_id;
-  ReadSnapshot::BeforeCall(*access.key.database);
-  access.lock = access.key.database->Lock();
-  if (verify && !KeyExists(*access.key.database, access.id)) Fail(ERROR_KEY_DELETED);
+  LockStore(access, read_only);
+  if (verify && !KeyExists(*access.store, access.id)) Fail(ERROR_KEY_DELETED);
   return access;
+}
+
+}  // namespace
+
+KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify) {
+  return Access(handle, needed, verify, false);
+}
+
+KeyAccess AccessKeyToRead(HKEY handle, REGSAM needed, bool verify) {
+  return Access(handle, needed, verify, true);
 }
 
 namespace {

@@ -21,9 +21,12 @@ struct KeyRow {
   std::int64_t last_write = 0;
 };
 
-// A handle resolved to its key with the key's database locked.
+// A handle resolved to its key with the key's database locked. `store` is the database to work
+// on: the key's own, or for a read the thread's reader of it (database.h); handles are made for
+// `key.database`.
 struct KeyAccess {
   OpenedKey key;
+  Database* store = nullptr;
   std::unique_lock<ConnectionMutex> lock;
   std::int64_t id = 0;
 };
@@ -33,6 +36,9 @@ struct KeyAccess {
 // handle, ERROR_ACCESS_DENIED when the handle lacks `needed`, and, when `verify`, ERROR_KEY_DELETED
 // for a key that no longer exists.
 KeyAccess AccessKey(HKEY handle, REGSAM needed, bool verify);
+// The same for a call that only reads: on the thread's reader of the key's database when there
+// is one, so that such calls on several threads do not wait for each other.
+KeyAccess AccessKeyToRead(HKEY handle, REGSAM needed, bool verify);
 
 // The machine database of the current location, not locked.
 std::shared_ptr<Database> MachineStore();

@@ -47,6 +47,11 @@ class StoreWatch {
   // unmapped in the child.
   void DetachInChild() { header_.store(nullptr, std::memory_order_seq_cst); }
   bool attached() const { return header_.load(std::memory_order_acquire) != nullptr; }
+  // Whether both watch the same mapping of one WAL index (SQLite maps one per file and process).
+  bool SameIndexAs(const StoreWatch& other) const {
+    const volatile std::uint64_t* header = header_.load(std::memory_order_acquire);
+    return header != nullptr && header == other.header_.load(std::memory_order_acquire);
+  }
 
   // The header as it is now; unknown when not attached or while a writer is rewriting it.
   StoreState Now() const;

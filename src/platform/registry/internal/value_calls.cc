@@ -26,8 +26,8 @@ LSTATUS ReadValue(HKEY key, std::u16string_view name, ValueSink& sink) {
     }
     // One statement when the value is there; only a miss asks whether the key itself is gone.
     // Alone it needs no transaction of its own; inside a snapshot it reads in the snapshot's.
-    KeyAccess access = AccessKey(key, KEY_QUERY_VALUE, false);
-    Database& database = *access.key.database;
+    KeyAccess access = AccessKeyToRead(key, KEY_QUERY_VALUE, false);
+    Database& database = *access.store;
     const bool joined = ReadSnapshot::JoinRead(database);
     // Both statements begin after this reading: when the state is the same at Remember, they
     // saw it.
@@ -65,9 +65,11 @@ LSTATUS WriteValue(HKEY key, std::u16string_view name, DWORD type, std::string_v
 
 LSTATUS ReadValueAt(HKEY key, DWORD index, ValueRow& value) {
   return RunGuarded([&] {
-    KeyAccess access = AccessKey(key, KEY_QUERY_VALUE, false);
-    Database& database = *access.key.database;
-    Transaction snapshot(database, Transaction::Kind::kRead);
+    KeyAccess access = AccessKeyToRead(key, KEY_QUERY_VALUE, false);
+    Database& database = *access.store;
+    // As a value query: one statement when there is a value at `index`, which alone needs no
+    // transaction of its own; inside a snapshot it reads in the snapshot's.
+    (void)ReadSnapshot::JoinRead(database);
     auto row = ValueAt(database, access.id, index);
     if (!row) return KeyExists(database, access.id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
     value = std::move(*row);
