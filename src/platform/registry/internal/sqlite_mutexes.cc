@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include <array>
-#include <new>
+#include <cstdlib>
 
 namespace ctxmgr::registry {
 namespace {
@@ -40,7 +40,9 @@ int End() { return SQLITE_OK; }
 
 sqlite3_mutex* Allocate(int type) {
   if (type == SQLITE_MUTEX_FAST || type == SQLITE_MUTEX_RECURSIVE) {
-    auto* mutex = new (std::nothrow) Mutex();
+    // malloc and free, never operator new: a program may replace operator new and delete (the
+    // allocation tests do), and SQLite's mutexes must not meet a replaced pair half-way.
+    auto* mutex = static_cast<Mutex*>(std::malloc(sizeof(Mutex)));
     if (mutex == nullptr) return nullptr;
     Init(*mutex, type == SQLITE_MUTEX_RECURSIVE);
     return reinterpret_cast<sqlite3_mutex*>(mutex);
@@ -54,7 +56,7 @@ Mutex& Of(sqlite3_mutex* mutex) { return *reinterpret_cast<Mutex*>(mutex); }
 
 void Free(sqlite3_mutex* mutex) {
   pthread_mutex_destroy(&Of(mutex).mutex);
-  delete &Of(mutex);
+  std::free(&Of(mutex));
 }
 
 void Enter(sqlite3_mutex* mutex) {
