@@ -212,43 +212,60 @@ std::vector<HRESULT> StateFileCallsAsNobody(const std::string& address, const st
   return results;
 }
 
+// The folders of the state-file calls as nobody: one root's alone (0700), one open to all, and
+// one anyone may read, which gets a state file only root may read and a copy anyone may read.
+struct StateFileFolders {
+  StateFileFolders() {
+    ::chmod(open.path().c_str(), 01777);
+    ::chmod(readable.path().c_str(), 0755);
+  }
+  test_support::TemporaryDirectory closed{"ctxmgr-closed"};
+  test_support::TemporaryDirectory open{"ctxmgr-open"};
+  test_support::TemporaryDirectory readable{"ctxmgr-secret"};
+  const std::string secret = readable.Path("secret.ini");
+  const std::string copy = readable.Path("copy.ini");
+};
+
+// Saves a manager named "Secret" of `client` into folders.secret, copies the file for anyone
+// and then narrows the original to root; `storage` keeps the manager.
+void SaveSecretStateFile(bus::BusClient& client, const StateFileFolders& folders,
+                         ComPtr<IQXKVOPropStorage>* storage) {
+  ASSERT_EQ(client.CreateInstance(u"QXKVO.CtxMgr", IQXKVOPropStorage::kIid,
+                                  reinterpret_cast<void**>(storage->GetAddressOf())),
+            S_OK);
+  ComPtr<IQXKVONamedObject> named;
+  ASSERT_EQ(storage->As(&named), S_OK);
+  ASSERT_EQ(named->SetName(UniqueBstr::From(u"Secret").get()), S_OK);
+  ASSERT_EQ(
+      (*storage)->IniSave(UniqueBstr::From(text::Utf8ToUtf16(folders.secret)).get(), nullptr, -1),
+      S_OK);
+  const Result<std::string> saved_text = files::ReadWholeFile(folders.secret);
+  ASSERT_TRUE(saved_text.ok()) << saved_text.message();
+  ASSERT_TRUE(files::WriteWholeFileAtomically(folders.copy, *saved_text, 0644).ok());
+  ASSERT_EQ(::chmod(folders.secret.c_str(), 0600), 0);
+}
+
 TEST(ServiceRunTest, ACallerOfNoRightsSavesAndLoadsOnlyWhatItCouldItself) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a caller as nobody";
   bus_test::PrivateBus bus;
   ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
-  test_support::TemporaryDirectory closed("ctxmgr-closed");  // root's, 0700
-  test_support::TemporaryDirectory open("ctxmgr-open");
-  ::chmod(open.path().c_str(), 01777);
-  test_support::TemporaryDirectory readable("ctxmgr-secret");
-  ::chmod(readable.path().c_str(), 0755);
-  const std::string secret = readable.Path("secret.ini");
-  // A state file only root may read, of a manager named "Secret", and a copy anyone may read.
-  const std::string copy = readable.Path("copy.ini");
+  const StateFileFolders folders;
+  const std::string& secret = folders.secret;
   {
     std::shared_ptr<bus::BusClient> client;
     ASSERT_EQ(bus::BusClient::Connect(bus.address().c_str(), Types(), &client), S_OK);
     ComPtr<IQXKVOPropStorage> storage;
-    ASSERT_EQ(client->CreateInstance(u"QXKVO.CtxMgr", IQXKVOPropStorage::kIid,
-                                     reinterpret_cast<void**>(storage.GetAddressOf())),
-              S_OK);
-    ComPtr<IQXKVONamedObject> named;
-    ASSERT_EQ(storage.As(&named), S_OK);
-    ASSERT_EQ(named->SetName(UniqueBstr::From(u"Secret").get()), S_OK);
-    ASSERT_EQ(storage->IniSave(UniqueBstr::From(text::Utf8ToUtf16(secret)).get(), nullptr, -1),
-              S_OK);
+    SaveSecretStateFile(*client, folders, &storage);
+    if (HasFatalFailure()) return;
   }
-  const Result<std::string> saved_text = files::ReadWholeFile(secret);
-  ASSERT_TRUE(saved_text.ok()) << saved_text.message();
-  ASSERT_TRUE(files::WriteWholeFileAtomically(copy, *saved_text, 0644).ok());
-  ::chmod(secret.c_str(), 0600);
-  const std::vector<HRESULT> results =
-      StateFileCallsAsNobody(bus.address(), closed.path(), open.path(), secret, copy);
+  const std::vector<HRESULT> results = StateFileCallsAsNobody(
+      bus.address(), folders.closed.path(), folders.open.path(), secret, folders.copy);
   ASSERT_EQ(results.size(), 6u);
   EXPECT_TRUE(FAILED(results[0])) << std::hex << results[0];
-  EXPECT_FALSE(files::PathExists(closed.Path("state.ini")));
+  EXPECT_FALSE(files::PathExists(folders.closed.Path("state.ini")));
   EXPECT_EQ(results[1], S_OK);
   struct stat saved {};
-  ASSERT_EQ(::stat(open.Path("state.ini").c_str(), &saved), 0);
+  ASSERT_EQ(::stat(folders.open.Path("state.ini").c_str(), &saved), 0);
   EXPECT_EQ(saved.st_uid, 65534u);  // written as the caller
   // The file it may not read reads as no file: nothing of it is taken.
   EXPECT_EQ(results[3], 0) << std::hex << results[2];
@@ -280,32 +297,17 @@ TEST(ServiceRunTest, EachConnectionIsServedAsItsOwnUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a caller as nobody";
   bus_test::PrivateBus bus;
   ASSERT_TRUE(bus.Start(CTXMGR_QXCTXSVC, {"--run", "--bus"}));
-  test_support::TemporaryDirectory closed("ctxmgr-closed");
-  test_support::TemporaryDirectory open("ctxmgr-open");
-  ::chmod(open.path().c_str(), 01777);
-  test_support::TemporaryDirectory readable("ctxmgr-secret");
-  ::chmod(readable.path().c_str(), 0755);
-  const std::string secret = readable.Path("secret.ini");
-  const std::string copy = readable.Path("copy.ini");
+  const StateFileFolders folders;
+  const std::string& secret = folders.secret;
   std::shared_ptr<bus::BusClient> root;
   ASSERT_EQ(bus::BusClient::Connect(bus.address().c_str(), Types(), &root), S_OK);
   {
     ComPtr<IQXKVOPropStorage> storage;
-    ASSERT_EQ(root->CreateInstance(u"QXKVO.CtxMgr", IQXKVOPropStorage::kIid,
-                                   reinterpret_cast<void**>(storage.GetAddressOf())),
-              S_OK);
-    ComPtr<IQXKVONamedObject> named;
-    ASSERT_EQ(storage.As(&named), S_OK);
-    ASSERT_EQ(named->SetName(UniqueBstr::From(u"Secret").get()), S_OK);
-    ASSERT_EQ(storage->IniSave(UniqueBstr::From(text::Utf8ToUtf16(secret)).get(), nullptr, -1),
-              S_OK);
-    const Result<std::string> saved_text = files::ReadWholeFile(secret);
-    ASSERT_TRUE(saved_text.ok()) << saved_text.message();
-    ASSERT_TRUE(files::WriteWholeFileAtomically(copy, *saved_text, 0644).ok());
-    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    SaveSecretStateFile(*root, folders, &storage);
+    if (HasFatalFailure()) return;
     // Root's connection stays open and holds its manager while nobody calls.
-    const std::vector<HRESULT> results =
-        StateFileCallsAsNobody(bus.address(), closed.path(), open.path(), secret, copy);
+    const std::vector<HRESULT> results = StateFileCallsAsNobody(
+        bus.address(), folders.closed.path(), folders.open.path(), secret, folders.copy);
     ASSERT_EQ(results.size(), 6u);
     EXPECT_EQ(results[3], 0) << "nobody read root's file";
     EXPECT_EQ(results[5], 1);
